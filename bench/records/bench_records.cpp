@@ -42,7 +42,7 @@ TFormMain &window()
 TfrmQc &manager()
 {
     TFormMain &w = window();
-    return *WindowHelpers::ownedInstance<TfrmQc>(&w, QStringLiteral("frmQc"), [&w] { return new TfrmQc(&w); });
+    return *WindowHelpers::ownedInstance<TfrmQc>(&w, QStringLiteral("frmQc"), [&w] { return new TfrmQc(w); });
 }
 
 // The rows a list shows first are read when it is drawn; read them here.

@@ -1,8 +1,11 @@
 #include "browser/shell/UnitFormMain.h"
 
+#include "browser/favourites/FavouritesCommands.h"
+#include "browser/records/RecordsCommands.h"
+#include "browser/records/RecordRows.h"
 #include "browser/shell/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
-#include "browser/shell/Pictures.h"
+#include "browser/common/Pictures.h"
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/TabStrip.h"
 #include "platform/MessageBox.h"
@@ -27,6 +30,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+
+#include <type_traits>
 
 namespace {
 
@@ -67,6 +72,8 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
 
     buildChrome();
     buildMenus();
+    m_records = new TRecordsCommands(*this, this);
+    m_favourites = new TFavouritesCommands(*this, this);
     FormCreate();
     setUpPageCommands();
 }
@@ -93,6 +100,102 @@ QSize TFormMain::sizeRule(const QSize &size)
 QString TFormMain::addressBarAddress() const
 {
     return AddressRules::addressBarAddress(cmbAddr->currentText());
+}
+
+// The one way an address opens in a new tab: the pending address, a new tab,
+// and the new tab's browser (which nobody here needs).
+void TFormMain::openInNewTab(const QString &address)
+{
+    if (!TabManager)
+        return;
+    TabManager->PendingUrl = address;
+    TabManager->AddTab();
+    TabManager->GetNewTabDispatch();
+}
+
+QImage TFormMain::backgroundPicture() const
+{
+    return img_c->picture();
+}
+
+// The new background shows at once, before any work that follows.
+void TFormMain::setBackgroundPicture(const QImage &picture)
+{
+    img_c->setPicture(picture);
+    if (img_c->isVisible())
+        img_c->repaint();
+}
+
+void TFormMain::showFirstTab()
+{
+    if (PclParent && TabSheet1)
+        PclParent->setCurrentWidget(TabSheet1);
+}
+
+void TFormMain::showStatus(const QString &text)
+{
+    Label1->setText(text);
+}
+
+QObject *TFormMain::commandSource(const QString &objectName) const
+{
+    if (objectName.isEmpty())
+        return nullptr;
+    // Only the window's own menus and chrome: its dialogs have items of the
+    // same generic names.
+    for (QMenu *menu : {popMenuFile, suiPopupMenu1, pup, suiPopupMenu3}) {
+        if (auto *action = menu->findChild<QAction *>(objectName))
+            return action;
+    }
+    return img_c->findChild<SkinButton *>(objectName);
+}
+
+// Rebuilds the address bar's list from the store, frequently used pages first;
+// the address bar's text becomes empty. Failures reach the caller.
+void TFormMain::P_Cdzl()
+{
+    // The list holds the records' ids and reads a record when it is shown, so
+    // that a long history does not hold up the window.
+    auto *list = qobject_cast<TAddressListModel *>(cmbAddr->model());
+    if (!list) {
+        list = new TAddressListModel(Dm, cmbAddr);
+        cmbAddr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cmbAddr->setModel(list);
+        if (auto *view = qobject_cast<QListView *>(cmbAddr->view()))
+            view->setUniformItemSizes(true);
+    }
+    cmbAddr->clear();
+    cmbAddr->clearEditText();
+    list->setIds(Dm->recordIds());
+    cmbAddr->clearEditText();
+}
+
+// Records the page of the clicked tab, once per tab caption.
+void TFormMain::P_TimeAddUrl()
+{
+    if (PclParent->currentWidget() == TabSheet1)
+        return;
+    const int page = PclParent->currentIndex();
+    if (page < 0)
+        return;
+    try {
+        const int i = page - 1;
+        if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
+            return;
+        const QString title = PclParent->tabText(page);
+        const QString address = TabManager->FrameList.at(i)->WebAction->LocationURL();
+        const QString item = title + AddressRules::DoubleBar + address;
+        TabManager->PendingUrl = item;
+        if (!Dm->findByTitle(title)) {
+            cmbAddr->setEditText(item);
+            cmbAddr->addItem(item);
+            Dm->insertVisit(title, address);
+        } else {
+            cmbAddr->setEditText(item);
+        }
+    } catch (const std::exception &) {
+        // A visit that cannot be recorded is simply not recorded.
+    }
 }
 
 void TFormMain::buildChrome()
@@ -195,6 +298,20 @@ void TFormMain::buildChrome()
     suiImageButton1->setTextColor(QColor(0x80, 0, 0));
     suiImageButton1->setToolTip(QStringLiteral("关闭当前页"));
 
+    const std::pair<QWidget *, const char *> names[] = {
+        {img_c, "img_c"}, {img_t, "img_t"}, {suiImagePanel7, "suiImagePanel7"},
+        {SpeedButton1, "SpeedButton1"}, {bbtnBack, "bbtnBack"}, {bbtnUp, "bbtnUp"},
+        {bbtnStop, "bbtnStop"}, {bbtnRefresh, "bbtnRefresh"}, {bbtnFind, "bbtnFind"},
+        {btnScdq, "btnScdq"}, {btnZtt, "btnZtt"}, {btnqc, "btnqc"},
+        {suiImageButton10, "suiImageButton10"}, {suiImageButton4, "suiImageButton4"},
+        {SpeedButton2, "SpeedButton2"}, {btnzxh, "btnzxh"}, {btnzdd, "btnzdd"}, {btnzdh, "btnzdh"},
+        {suiImageButton13, "suiImageButton13"}, {suiImageButton5, "suiImageButton5"},
+        {suiImagePanel9, "suiImagePanel9"}, {Label1, "Label1"}, {suiImagePanel1, "suiImagePanel1"},
+        {suiProgressBar1, "suiProgressBar1"}, {suiImageButton1, "suiImageButton1"},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
+
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TFormMain::SpeedButton1Click);
     connect(bbtnBack, &QAbstractButton::clicked, this, &TFormMain::bbtnBackClick);
     connect(bbtnUp, &QAbstractButton::clicked, this, &TFormMain::bbtnUpClick);
@@ -204,16 +321,13 @@ void TFormMain::buildChrome()
     connect(bbtnFind, &QAbstractButton::clicked, this, &TFormMain::bbtnFindClick);
     connect(btnScdq, &QAbstractButton::clicked, this, &TFormMain::btnScdqClick);
     connect(btnZtt, &QAbstractButton::clicked, this, &TFormMain::btnZttClick);
-    connect(btnqc, &QAbstractButton::clicked, this, &TFormMain::btnqcClick);
     connect(suiImageButton10, &QAbstractButton::clicked, this, &TFormMain::suiImageButton10Click);
     connect(suiImageButton4, &QAbstractButton::clicked, this, &TFormMain::suiImageButton4Click);
-    connect(SpeedButton2, &QAbstractButton::clicked, this, &TFormMain::SpeedButton2Click);
     connect(btnzxh, &QAbstractButton::clicked, this, &TFormMain::btnzxhClick);
     connect(btnzdd, &QAbstractButton::clicked, this, &TFormMain::btnzddClick);
     connect(btnzdh, &QAbstractButton::clicked, this, &TFormMain::btnzdhClick);
     connect(suiImageButton13, &QAbstractButton::clicked, this, &TFormMain::suiImageButton13Click);
     connect(suiImageButton1, &QAbstractButton::clicked, this, &TFormMain::suiImageButton1Click);
-    connect(suiImageButton5, &QAbstractButton::clicked, this, &TFormMain::suiImageButton5Click);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
     connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) { ActiveFrameIndex = page - 1; });
@@ -226,10 +340,13 @@ void TFormMain::buildMenus()
     const MenuColours mainColours{Qt::white, QColor(0x0A, 0x24, 0x6A), QColor(0xA6, 0xCA, 0xF0), QColor(0x44, 0x4A, 0xA0)};
     const MenuColours plainColours{Qt::black, Qt::white, Qt::white, QColor(0x31, 0x69, 0xC6)};
 
+    // A null handler: the item belongs to a subsystem's commands, which
+    // connect themselves to it by its name.
     auto item = [this](QMenu *menu, QAction *&action, const char *name, const QString &caption, auto handler) {
         action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, handler);
+        if constexpr (!std::is_null_pointer_v<decltype(handler)>)
+            connect(action, &QAction::triggered, this, handler);
         return action;
     };
     auto submenu = [](QMenu *menu, QAction *&action, const char *name, const QString &caption) {
@@ -240,6 +357,7 @@ void TFormMain::buildMenus()
     };
 
     popMenuFile = new QMenu(this);
+    popMenuFile->setObjectName(QStringLiteral("popMenuFile"));
     styleMenu(popMenuFile, mainColours);
 
     QMenu *file = submenu(popMenuFile, N48, "N48", QStringLiteral("文件"));
@@ -283,13 +401,13 @@ void TFormMain::buildMenus()
     item(view, N6, "N6", QStringLiteral("刷新"), &TFormMain::N6Click);
 
     QMenu *fav = submenu(popMenuFile, N51, "N51", QStringLiteral("收藏"));
-    item(fav, N77, "N77", QStringLiteral("我的收藏"), &TFormMain::N77Click);
+    item(fav, N77, "N77", QStringLiteral("我的收藏"), nullptr);
     item(fav, N78, "N78", QStringLiteral("收藏当前页"), &TFormMain::N78Click);
     fav->addSeparator();
-    item(fav, N80, "N80", QStringLiteral("电脑收藏夹导入岚舟"), &TFormMain::N80Click);
+    item(fav, N80, "N80", QStringLiteral("电脑收藏夹导入岚舟"), nullptr);
 
     QMenu *tools = submenu(popMenuFile, N52, "N52", QStringLiteral("工具"));
-    item(tools, N81, "N81", QStringLiteral("清除地址栏记录"), &TFormMain::N81Click);
+    item(tools, N81, "N81", QStringLiteral("清除地址栏记录"), nullptr);
     item(tools, Ping1, "Ping1", QStringLiteral("网络诊断"), &TFormMain::Ping1Click);
     item(tools, N7, "N7", QStringLiteral("添加或删除程序"), &TFormMain::N7Click);
     item(tools, N82, "N82", QStringLiteral("记事本"), &TFormMain::N82Click);
@@ -297,7 +415,7 @@ void TFormMain::buildMenus()
     item(tools, N2, "N2", QStringLiteral("画图"), &TFormMain::N2Click);
     tools->addSeparator();
     item(tools, Internet2, "Internet2", QStringLiteral("Internet 选项"), &TFormMain::Internet2Click);
-    item(tools, LZ2, "LZ2", QStringLiteral("LZ 选项"), &TFormMain::LZ2Click);
+    item(tools, LZ2, "LZ2", QStringLiteral("LZ 选项"), nullptr);
 
     QMenu *help = submenu(popMenuFile, N53, "N53", QStringLiteral("帮助"));
     item(help, N85, "N85", QStringLiteral("在线升级"), &TFormMain::N85Click);
@@ -310,11 +428,13 @@ void TFormMain::buildMenus()
         styleMenu(m, mainColours);
 
     suiPopupMenu1 = new QMenu(this);
+    suiPopupMenu1->setObjectName(QStringLiteral("suiPopupMenu1"));
     styleMenu(suiPopupMenu1, mainColours);
     item(suiPopupMenu1, C1, "C1", QStringLiteral("关闭当前页(&C)"), &TFormMain::C1Click);
     item(suiPopupMenu1, N9, "N9", QStringLiteral("关闭所有(&A)"), &TFormMain::N9Click);
 
     pup = new QMenu(this);
+    pup->setObjectName(QStringLiteral("pup"));
     styleMenu(pup, plainColours);
     zoomGroup = new QActionGroup(this);
     item(pup, e200, "e200", QStringLiteral("200%  最大"), &TFormMain::e200Click);
@@ -328,6 +448,7 @@ void TFormMain::buildMenus()
     e100->setChecked(true);
 
     suiPopupMenu3 = new QMenu(this);
+    suiPopupMenu3->setObjectName(QStringLiteral("suiPopupMenu3"));
     styleMenu(suiPopupMenu3, plainColours);
     item(suiPopupMenu3, MenuItem7, "MenuItem7", QStringLiteral("全屏"), &TFormMain::MenuItem7Click);
     item(suiPopupMenu3, MenuItem8, "MenuItem8", QStringLiteral("区域"), &TFormMain::MenuItem8Click);
@@ -397,7 +518,7 @@ void TFormMain::FormShow()
     }
     try {
         P_Cdzl();
-        applyStoredBackground();
+        m_records->applyStoredBackground();
     } catch (const std::exception &) {
         // The list and background stay as far as they got.
     }
@@ -435,7 +556,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (exitRoutine()) {
+    if (m_records->exitRoutine()) {
         m_ending = true;
         event->accept();
         emit programEnded();
@@ -574,6 +695,18 @@ void TFormMain::N5Click()
 void TFormMain::N6Click()
 {
     bbtnRefreshClick();
+}
+
+// "退出" and the close button.
+void TFormMain::N55Click()
+{
+    if (!m_records->exitRoutine())
+        return;
+    delete TabManager;
+    TabManager = nullptr;
+    m_ending = true;
+    close();
+    emit programEnded();
 }
 
 void TFormMain::N3Click() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/shell/MainHost.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 
 #include <QWidget>
@@ -16,12 +17,14 @@ class SkinButton;
 class TabControl;
 class TDm;
 class TDownloadIEInterface;
+class TFavouritesCommands;
+class TRecordsCommands;
 class PageDialogs;
 
 // The main window: a borderless, skinned window around the tabs. It owns the
-// tab manager, the address bar, the page commands and the openers of every
-// dialog.
-class TFormMain : public QWidget, public TFrameHost
+// tab manager, the address bar and the page commands; the subsystems' commands
+// objects serve their own menu items through TMainHost.
+class TFormMain : public QWidget, public TFrameHost, public TMainHost
 {
     Q_OBJECT
 public:
@@ -41,7 +44,18 @@ public:
     QProgressBar *progressBar() const override { return suiProgressBar1; }
     QString addressBarAddress() const override;
 
-    QString serviceSite() const { return m_serviceSite; }
+    // TMainHost
+    TDm *store() const override { return Dm; }
+    void openInNewTab(const QString &address) override;
+    QImage backgroundPicture() const override;
+    void setBackgroundPicture(const QImage &picture) override;
+    QString appPath() const override { return AppPath; }
+    QString serviceSite() const override { return m_serviceSite; }
+    void showFirstTab() override;
+    void showStatus(const QString &text) override;
+    QWidget *dialogOwner() override { return this; }
+    QObject *commandSource(const QString &objectName) const override;
+    void refreshAddressList() override { P_Cdzl(); }
 
     // State other parts of the browser use.
     TDownloadIEInterface *TabManager = nullptr;
@@ -108,7 +122,6 @@ public:
     void P_Cdzl();
     void P_TimeAddUrl();
     void P_WebFont(unsigned level);
-    void P_ClearFavorites();
 
 signals:
     // The exit routine decided to end the program.
@@ -163,17 +176,10 @@ public slots:
     void e50Click();
     void suiImageButton4Click();
     void Ping1Click();
-    // Records, options and exit.
-    void N81Click();
-    void btnqcClick();
-    void LZ2Click();
-    void SpeedButton2Click();
+    // Exit.
     void N55Click();
-    // Favourites.
-    void N77Click();
+    // Favourite the current page.
     void N78Click();
-    void N80Click();
-    void suiImageButton5Click();
     // Capture, update and tools.
     void btnZttClick();
     void MenuItem7Click();
@@ -198,10 +204,6 @@ private:
     void buildChrome();
     void buildMenus();
     void layoutChrome();
-    // The exit routine: true when the program is to end.
-    bool exitRoutine();
-    // The start-up background rule: the stored choice becomes img_c's picture.
-    void applyStoredBackground();
     // The page commands act on this browser: null on the first tab.
     WebBrowser *activeAddedBrowser();
     // Back, forward, stop and refresh act on this one: the first tab's too.
@@ -212,6 +214,8 @@ private:
     void zoomItemClick(QAction *item, double factor, const QString &caption);
 
     QString m_serviceSite;
+    TRecordsCommands *m_records = nullptr;
+    TFavouritesCommands *m_favourites = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     bool m_shown = false;
     bool m_ending = false;

@@ -9,6 +9,7 @@
 #include "browser/shell/UnitFormMain.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 #include "platform/MessageBox.h"
+#include "platform/SkinWidgets.h"
 #include "platform/TextCodec.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
@@ -119,7 +120,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     w->show();
 
     // "电脑收藏夹导入岚舟": the page is written and the dialog shows it.
-    w->N80Click();
+    w->findChild<QAction *>(QStringLiteral("N80"))->trigger();
     auto *lzFav = w->findChild<TfrmLzFav *>(QStringLiteral("frmLzFav"));
     QVERIFY(lzFav);
     QVERIFY(lzFav->isVisible());
@@ -161,7 +162,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     QCOMPARE(lzFav->bbtnOk->text(), QStringLiteral("开始导入"));
 
     // "我的收藏": Enter in the password edit opens the page of that password.
-    w->N77Click();
+    w->findChild<QAction *>(QStringLiteral("N77"))->trigger();
     auto *wdsc = w->findChild<TfrmWdsc *>(QStringLiteral("frmWdsc"));
     QVERIFY(wdsc);
     QVERIFY(wdsc->isVisible());
@@ -182,7 +183,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     snapshot(w.get(), "my-favourites-tab");
 
     // The password is kept for the next opening.
-    w->N77Click();
+    w->findChild<QAction *>(QStringLiteral("N77"))->trigger();
     QCOMPARE(wdsc->edtCheck->text(), QStringLiteral("  ") + password + QStringLiteral(" "));
     wdsc->suiButton2->click();
     QVERIFY(!wdsc->isVisible());
@@ -192,7 +193,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     m_service.terminate();
     QVERIFY(m_service.waitForFinished());
     lzFav->setRequestInterval(50);
-    w->suiImageButton5Click();
+    w->findChild<SkinButton *>(QStringLiteral("suiImageButton5"))->click();
     QVERIFY(lzFav->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);
     lzFav->bbtnOk->click();

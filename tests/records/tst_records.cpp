@@ -8,7 +8,7 @@
 #include "browser/records/qc.h"
 #include "browser/records/qu.h"
 #include "browser/shell/DownloadIEInterface.h"
-#include "browser/shell/Pictures.h"
+#include "browser/common/Pictures.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/MessageBox.h"
@@ -17,6 +17,7 @@
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -207,14 +208,14 @@ TfrmQc *RecordsTest::openManager()
     // The manager is modal in the browser; here it is shown beside the window
     // so the test can work its controls.
     auto *qc = WindowHelpers::ownedInstance<TfrmQc>(m_w.get(), QStringLiteral("frmQc"),
-                                                    [this] { return new TfrmQc(m_w.get()); });
+                                                    [this] { return new TfrmQc(*m_w); });
     qc->show();
     return qc;
 }
 
 TfrmSet *RecordsTest::openOptions()
 {
-    m_w->LZ2Click();
+    m_w->findChild<QAction *>(QStringLiteral("LZ2"))->trigger();
     return m_w->findChild<TfrmSet *>(QStringLiteral("frmSet"), Qt::FindDirectChildrenOnly);
 }
 
@@ -688,7 +689,7 @@ void RecordsTest::applyEnablingAndExitSwitch()
     set->cornerCloseButton()->click();
     QCOMPARE(m_w->Dm->exitSettings().tc, 1);
 
-    m_w->LZ2Click();
+    m_w->findChild<QAction *>(QStringLiteral("LZ2"))->trigger();
     QVERIFY(set->suiCheckBox1->isChecked());  // shown from the store again
     set->suiCheckBox1->click();
     set->suiButton3->click();
