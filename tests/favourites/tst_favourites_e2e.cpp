@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
+#include "tests/common/Named.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -157,7 +158,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     QCOMPARE(m_boxes.first().text, QStringLiteral("电脑收藏夹导入岚舟完毕！!"));
     QCOMPARE(m_boxes.first().caption, QStringLiteral("提示"));
     QVERIFY(!lzFav->isVisible());
-    QCOMPARE(w->PclParent->currentWidget(), w->TabSheet1);
+    QCOMPARE(named<TabControl>(w, "PclParent")->currentWidget(), named<QWidget>(w, "TabSheet1"));
     QVERIFY(lzFav->bbtnOk->isEnabled());
     QCOMPARE(lzFav->bbtnOk->text(), QStringLiteral("开始导入"));
 
@@ -170,8 +171,8 @@ void FavouritesEndToEndTest::importThenLookUp()
     snapshot(wdsc, "my-favourites-dialog");
     QTest::keyClick(wdsc->edtCheck, Qt::Key_Return);
     QVERIFY(!wdsc->isVisible());
-    QCOMPARE(w->PclParent->count(), 2);
-    WebBrowser *tab = w->TabManager->GetNewTabDispatch();
+    QCOMPARE(named<TabControl>(w, "PclParent")->count(), 2);
+    WebBrowser *tab = w->tabManager()->GetNewTabDispatch();
     QVERIFY(tab);
     QCOMPARE(tab->page()->requestedUrl().toString(QUrl::FullyEncoded),
              LzFav::lookupAddress(m_site, password));
