@@ -78,22 +78,27 @@ struct FrontCallbacks {
         return context;
     }
 
-    static void onCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+    static void onCompleted(void *cls, MHD_Connection *connection, void **context, MHD_RequestTerminationCode)
     {
         delete static_cast<RequestContext *>(*context);
         *context = nullptr;
+        static_cast<HttpFront *>(cls)->deadlines_.replied(connection);
     }
 
-    static void onConnection(void *, MHD_Connection *connection, void **, MHD_ConnectionNotificationCode code)
+    static void onConnection(void *cls, MHD_Connection *connection, void **, MHD_ConnectionNotificationCode code)
     {
-        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+        auto *front = static_cast<HttpFront *>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            front->deadlines_.closed(connection);
+            return;
+        }
+        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
             return;
         // A reply must not wait for the client's delayed ACK of an earlier segment.
-        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (info) {
-            const int on = 1;
-            setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        }
+        const int on = 1;
+        setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        front->deadlines_.opened(connection, info->connect_fd);
     }
 
     static MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
@@ -107,6 +112,7 @@ struct FrontCallbacks {
             request->target = url ? url : "/";
         if (!request->seen) {
             request->seen = true;
+            front->deadlines_.requestRead(connection);
             // A body is refused before a byte of it is read; the connection then closes.
             if (announcesBody(connection)) {
                 HttpFront::Answer answer;
@@ -171,7 +177,10 @@ struct FrontCallbacks {
 };
 
 HttpFront::HttpFront(FavouritesService &service, const ServerOptions &options)
-    : service_(service), options_(options), limiter_(options.lookupRate, options.lookupBurst)
+    : service_(service),
+      options_(options),
+      limiter_(options.lookupRate, options.lookupBurst),
+      deadlines_(std::chrono::seconds(options.requestTimeoutSeconds))
 {
     answeredHosts_.push_back(options.host);
     answeredHosts_.insert(answeredHosts_.end(), options.hostNames.begin(), options.hostNames.end());
@@ -274,6 +283,7 @@ bool HttpFront::start(std::string &error)
         error = "cannot listen on " + options_.host + ":" + port + (why ? std::string(": ") + std::strerror(why) : "");
         return false;
     }
+    deadlines_.start();
     const MHD_DaemonInfo *info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info ? info->port : options_.port;
     return true;
@@ -281,6 +291,7 @@ bool HttpFront::start(std::string &error)
 
 void HttpFront::stop()
 {
+    deadlines_.stop();
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;

@@ -4,6 +4,7 @@
 // to FavouritesService; it knows nothing of the store.
 #pragma once
 
+#include "RequestDeadlines.h"
 #include "RequestGuard.h"
 #include "ServerOptions.h"
 
@@ -41,6 +42,7 @@ private:
     ServerOptions options_;
     std::vector<std::string> answeredHosts_;
     LookupLimiter limiter_;
+    RequestDeadlines deadlines_;
     MHD_Daemon *daemon_ = nullptr;
     int port_ = 0;
 };

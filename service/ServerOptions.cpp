@@ -37,7 +37,7 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
 {
     static const char *const valued[] = {
         "--host", "--port", "--data", "--host-name", "--trusted-proxy", "--max-connections",
-        "--max-connections-per-address", "--connection-timeout", "--threads", "--lookup-rate",
+        "--max-connections-per-address", "--connection-timeout", "--request-timeout", "--threads", "--lookup-rate",
         "--lookup-burst"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -90,6 +90,8 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
             ok = readCount(value, 1, 1000000, options.maxConnectionsPerAddress);
         } else if (name == "--connection-timeout") {
             ok = readCount(value, 1, 3600, options.connectionTimeoutSeconds);
+        } else if (name == "--request-timeout") {
+            ok = readCount(value, 1, 3600, options.requestTimeoutSeconds);
         } else if (name == "--threads") {
             ok = readCount(value, 1, 256, options.threads);
         } else if (name == "--lookup-rate") {
@@ -119,6 +121,8 @@ std::string usageText()
            "  --max-connections-per-address N\n"
            "                        open connections from one address at most (default 32)\n"
            "  --connection-timeout S  close a connection idle for S seconds (default 10)\n"
+           "  --request-timeout S   close a connection whose request has not arrived whole S seconds\n"
+           "                        after it opened or after the previous reply (default 30)\n"
            "  --threads N           event-loop threads (default 4)\n"
            "  --lookup-rate R       lookups per second and client address (default 2)\n"
            "  --lookup-burst B      lookups one client address may make at once (default 20)\n"

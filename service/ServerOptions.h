@@ -33,6 +33,9 @@ struct ServerOptions {
     unsigned maxConnections = 1000;
     unsigned maxConnectionsPerAddress = 32;
     unsigned connectionTimeoutSeconds = 10;
+    // A request must arrive whole within this time of the connection's start or of the
+    // previous reply, however steadily its bytes trickle in.
+    unsigned requestTimeoutSeconds = 30;
     // Threads of the event loop (each with its own epoll set).
     unsigned threads = 4;
 

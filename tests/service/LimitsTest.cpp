@@ -217,6 +217,25 @@ TEST(ServiceLimitsTest, RefusedLookupSaysWhenToRetry)
     EXPECT_EQ(service.stop(), 0);
 }
 
+TEST(ServiceLimitsTest, TricklingRequestCutAtItsDeadline)
+{
+    TempDir dir;
+    ServiceProcess service(dir.file("deadline.db"), {"--request-timeout", "1", "--connection-timeout", "5"});
+    const int port = service.waitForPort();
+    ASSERT_GT(port, 0);
+    // A byte every 100 ms never lets the idle time-out strike; the request's deadline does.
+    RawConnection slow(port);
+    const std::string request = "GET /Find.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+    bool cut = false;
+    for (std::size_t i = 0; i < request.size() && !cut; ++i) {
+        slow.send(request.substr(i, 1));
+        cut = slow.closedWithoutReply(100);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(httpRequest(port, "/Find.asp").status, 200);
+    EXPECT_EQ(service.stop(), 0);
+}
+
 // SIGTERM at any moment from start to exit ends the service, before it listens as well
 // as after.
 TEST(ServiceStartStopTest, TerminationAtRandomMomentsAlwaysEnds)
