@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace {
@@ -128,6 +129,10 @@ TfrmP::TfrmP(QWidget *owner)
 void TfrmP::showEvent(QShowEvent *event)
 {
     BorderlessDialog::showEvent(event);
+    // The window system showing it again (after its owner was minimised) is
+    // no new showing.
+    if (event->spontaneous())
+        return;
     if (!m_shownBefore) {
         m_shownBefore = true;
         suiImageButton2->hide();
@@ -141,10 +146,12 @@ void TfrmP::showEvent(QShowEvent *event)
 // A closed dialog checks nothing: its check, its animation and its pause end.
 void TfrmP::hideEvent(QHideEvent *event)
 {
+    BorderlessDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
-    BorderlessDialog::hideEvent(event);
 }
 
 // The waiting animation: the bar moves on by 10 and starts again at 100.
