@@ -172,7 +172,7 @@ void UtilitiesRulesTest::routesIPv6()
     QVERIFY(sameRoutes(NetworkFacts::defaultRoutesIPv6(table), routes));
 }
 
-// Whatever this machine has, reading it answers at once and twice alike.
+// Whatever this machine has (a backend or none, any routes), reading it works.
 void UtilitiesRulesTest::readingTheSystemNeverFails()
 {
     const Facts first = NetworkFacts::read();
