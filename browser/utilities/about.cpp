@@ -1,6 +1,6 @@
 #include "browser/utilities/about.h"
 
-#include "browser/shell/DialogStyle.h"
+#include "browser/common/DialogStyle.h"
 #include "browser/shell/MainHost.h"
 #include "browser/shell/ServiceSite.h"
 #include "platform/SkinWidgets.h"
