@@ -27,6 +27,28 @@ UpdateCheckResult result(Outcome outcome, const QString &text = QString())
     return r;
 }
 
+// A transfer's failure as the user reads it: what went wrong with which
+// file, then the client's own words.
+QString describe(const FtpClient &ftp, const QString &name)
+{
+    QString what;
+    switch (ftp.error()) {
+    case FtpClient::Error::RemoteMissing:
+        what = QStringLiteral("升级服务器上没有文件“%1”。").arg(name);
+        break;
+    case FtpClient::Error::TooLarge:
+        what = QStringLiteral("升级服务器上的“%1”大得不像升级文件。").arg(name);
+        break;
+    case FtpClient::Error::LocalFile:
+        what = QStringLiteral("无法在程序目录中写入“%1”。").arg(name);
+        break;
+    default:
+        what = QStringLiteral("下载“%1”时与升级服务器的连接中断。").arg(name);
+        break;
+    }
+    return what + QLatin1Char('\n') + ftp.errorString();
+}
+
 // Writes content to path through a temporary name, so a reader finds the
 // old file or the whole new one.
 bool writeWhole(const QString &path, const QByteArray &content, QString *error)
@@ -59,15 +81,16 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
     const QString local = request.appPath + name;
     QByteArray signature;
     bool signatureBad = false;
-    QString signatureFailure;
+    QString failure;  // what else went wrong inside the check, for the user
     ftp.setMaxFileSize(maxSize);
     const bool ok = ftp.download(remote, local, [&](const QString &temporary, QString *reason) {
         // Fetched only once the file is complete, so a missing file on the
         // server is reported as such, not as a missing signature.
         if (!ftp.fetch(remote + UpdateFiles::signatureSuffix, &signature, kMaxSignature)) {
             signatureBad = ftp.error() == FtpClient::Error::RemoteMissing || ftp.error() == FtpClient::Error::TooLarge;
-            signatureFailure = ftp.errorString();
-            *reason = signatureFailure;
+            if (!signatureBad)
+                failure = describe(ftp, name + UpdateFiles::signatureSuffix);
+            *reason = ftp.errorString();
             return false;
         }
         if (!Signature::verifyFile(temporary, signature, request.key, name, reason)) {
@@ -77,6 +100,7 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
         if (executable && !QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::ExeOwner
                                                                 | QFile::ExeGroup | QFile::ExeOther)) {
             *reason = temporary + QStringLiteral(": cannot make it executable");
+            failure = QStringLiteral("无法把“%1”设为可执行。\n").arg(name) + *reason;
             return false;
         }
         return true;
@@ -84,14 +108,14 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
     if (ok) {
         QString error;
         if (!writeWhole(local + UpdateFiles::signatureSuffix, signature, &error))
-            return result(Outcome::Failed, error);
+            return result(Outcome::Failed, QStringLiteral("无法在程序目录中写入“%1”。\n").arg(name + UpdateFiles::signatureSuffix) + error);
         return result(Outcome::UpdaterReady);
     }
-    if (ftp.error() == FtpClient::Error::Aborted)
+    if (ftp.aborted())
         return result(Outcome::Stopped);
     if (signatureBad)
         return result(Outcome::BadSignature, ftp.errorString());
-    return result(Outcome::Failed, signatureFailure.isEmpty() ? ftp.errorString() : signatureFailure);
+    return result(Outcome::Failed, failure.isEmpty() ? describe(ftp, name) : failure);
 }
 
 UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
@@ -100,15 +124,16 @@ UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
     ftp.setHost(request.ip);
     ftp.setUser(request.yhm, request.mm);
     if (!ftp.connectToServer())
-        return result(ftp.error() == FtpClient::Error::Aborted ? Outcome::Stopped : Outcome::NetworkProblem);
+        return result(ftp.aborted() ? Outcome::Stopped : Outcome::NetworkProblem);
 
+    // UpdaterReady here only means the signed file is in place.
     UpdateCheckResult version = fetchSigned(ftp, request, UpdateFiles::versionFile, kMaxVersionFile, false);
     if (version.outcome != Outcome::UpdaterReady)
         return version;
 
     IniFile ini;
     if (!ini.load(request.appPath + UpdateFiles::versionFile))
-        return result(Outcome::Failed, request.appPath + UpdateFiles::versionFile + QStringLiteral(": cannot be read"));
+        return result(Outcome::Failed, QStringLiteral("无法读取“%1”。").arg(request.appPath + UpdateFiles::versionFile));
     const QString serverVersion = ini.value(QStringLiteral("bt"), QStringLiteral("ser"));
     const QString serverAddress = ini.value(QStringLiteral("ip"), QStringLiteral("dz"));
 

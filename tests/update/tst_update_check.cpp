@@ -121,6 +121,7 @@ private slots:
     void cleanup();
     void check_data();
     void check();
+    void storeErrorIsShown();
     void commandIsOffWhileChecking();
     void noticeLooksRight();
 
@@ -345,6 +346,22 @@ void TestUpdateCheck::check()
         QCOMPARE(QFileInfo(QString::fromUtf8(parts[1])).canonicalFilePath(), QFileInfo(m_elsewhere->path()).canonicalFilePath());
         QCOMPARE(parts[2], QByteArray("0"));
     }
+}
+
+// A store that cannot be read shows its error and asks no server anything.
+void TestUpdateCheck::storeErrorIsShown()
+{
+    QVERIFY(QFile::remove(m_app->filePath(QStringLiteral("lzdat.dll"))));
+    FakeHost host(m_app->path() + QLatin1Char('/'));
+    TUpdateCommands commands(host, m_publicKey);
+    QStringList notices, errors;
+    runCheck(host, commands, &notices, &errors);
+    QCOMPARE(notices, QStringList());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("无法读取升级设置：")) && errors.first().contains(QLatin1String("lzdat.dll")),
+             qPrintable(errors.first()));
+    QCOMPARE(programFiles(m_app->path()), QStringList());
+    QVERIFY(host.n85()->isEnabled());
 }
 
 // "在线升级" is off while a check runs, and a second click then does nothing.
