@@ -2,6 +2,7 @@
 
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
+#include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
 #include "browser/shell/AddressRules.h"
 #include "browser/shell/MainMenu.h"
@@ -75,6 +76,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     connectMenu();
     m_records = new TRecordsCommands(*this, this);
     m_favourites = new TFavouritesCommands(*this, this);
+    new TUpdateCommands(*this, QByteArray(), this);
     FormCreate();
     setUpPageCommands();
 }
@@ -360,7 +362,7 @@ void TFormMain::connectMenu()
         {"N78", &TFormMain::N78Click},
         {"Ping1", &TFormMain::Ping1Click}, {"N7", &TFormMain::N7Click}, {"N82", &TFormMain::N82Click},
         {"N83", &TFormMain::N83Click}, {"N2", &TFormMain::N2Click}, {"Internet2", &TFormMain::Internet2Click},
-        {"N85", &TFormMain::N85Click}, {"N11", &TFormMain::N11Click},
+        {"N11", &TFormMain::N11Click},
         {"N55", &TFormMain::N55Click},
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},

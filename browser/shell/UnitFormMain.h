@@ -133,7 +133,6 @@ private slots:
     void MenuItem7Click();
     void MenuItem8Click();
     void suiImageButton10Click();
-    void N85Click();
     void N11Click();
     void N7Click();
     void N82Click();

@@ -14,7 +14,6 @@ void TFormMain::btnZttClick()
 void TFormMain::MenuItem7Click() {}
 void TFormMain::MenuItem8Click() {}
 void TFormMain::suiImageButton10Click() {}
-void TFormMain::N85Click() {}
 void TFormMain::N11Click() {}
 void TFormMain::N7Click() {}
 void TFormMain::N82Click() {}
