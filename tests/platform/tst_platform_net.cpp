@@ -291,7 +291,7 @@ void TestPlatformNet::download()
     QTemporaryDir root, local;
     QByteArray content(300000, Qt::Uninitialized);
     for (int i = 0; i < content.size(); ++i)
-        content[i] = char((i * 7919) >> 3);
+        content[i] = char((unsigned(i) * 7919u) >> 3);
     QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/lzup.dll")), content));
     QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/empty.dll")), QByteArray()));
     QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/新 版#1.dll")), "escaped"));
