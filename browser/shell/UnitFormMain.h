@@ -132,7 +132,6 @@ private slots:
     void btnZttClick();
     void MenuItem7Click();
     void MenuItem8Click();
-    void N85Click();
 
 private:
     void FormCreate();
