@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
@@ -138,7 +139,7 @@ void PageCommandsTest::initTestCase()
     m_window = new TFormMain(m_appDir.path(), m_server.url(QString()));
     m_dialogs.folder = m_out.path();
     m_dialogs.real = m_window->pageDialogs();
-    WebBrowser::setDialogs(&m_dialogs);
+    m_window->webContext()->setDialogs(&m_dialogs);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(firstBrowser()->LocationName(), QStringLiteral("Start"), 20000);
@@ -146,7 +147,7 @@ void PageCommandsTest::initTestCase()
 
 void PageCommandsTest::cleanupTestCase()
 {
-    WebBrowser::setDialogs(nullptr);
+    m_window->webContext()->setDialogs(nullptr);
     delete m_window;
     MessageBox::setHook({});
 }
