@@ -3,7 +3,7 @@
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
 #include "browser/records/RecordRows.h"
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"

@@ -2,7 +2,7 @@
 // reader behind the shortcut files, and the paced import.
 #include "browser/favourites/FavouritesImport.h"
 #include "browser/favourites/FavouritesPages.h"
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 

@@ -1,7 +1,7 @@
 // The real main window with the real Qt WebEngine against pages served from
 // 127.0.0.1 by the test itself.
 
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
