@@ -60,16 +60,17 @@ public:
     QTimer *T2 = nullptr;
     QTimer *T3 = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
     void FormShow();
     void T2Timer();
     void T1Timer();
     void T3Timer();
     void bbtnOkClick();
     void btncClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
     void jobFinished(TUpdateJob::Outcome outcome, const QString &detail);
     void showOutcome(const QString &text);
 
