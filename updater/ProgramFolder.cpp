@@ -253,7 +253,7 @@ bool syncFolder(const QString &folder)
 void removeDownload(const QString &folder)
 {
     removeIfThere(folder + ProgramFiles::download);
-    removeIfThere(folder + ProgramFiles::downloadSignature);
+    removeIfThere(folder + ProgramFiles::downloadPart);
 }
 
 SwapResult installDownload(const QString &folder, const QByteArray &newHash, const QString &version,
@@ -324,7 +324,7 @@ Recovery recoverInterruptedRun(const QString &folder, const VersionRecorder &rec
     Journal journal;
     const bool haveJournal = readJournal(folder, &journal);
     const bool leftovers = haveJournal || exists(folder + ProgramFiles::journal) || exists(folder + ProgramFiles::backup)
-        || exists(folder + ProgramFiles::download) || exists(folder + ProgramFiles::downloadSignature)
+        || exists(folder + ProgramFiles::download) || exists(folder + ProgramFiles::downloadPart)
         || exists(folder + ProgramFiles::backupCopy) || exists(folder + ProgramFiles::journalPart);
     if (!leftovers)
         return Recovery::Nothing;

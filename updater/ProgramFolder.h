@@ -14,9 +14,10 @@ inline const QString versionFile = QStringLiteral("lzini.ini");
 inline const QString versionSignature = QStringLiteral("lzini.ini.minisig");
 inline const QString updaterRunning = QStringLiteral("lzup.exe");
 inline const QString updaterKept = QStringLiteral("lzup.dll");
-// Where the download goes until it is complete and checked, and its signature.
-inline const QString download = QStringLiteral("LzBrowser.dll.part");
-inline const QString downloadSignature = QStringLiteral("LzBrowser.dll.minisig.part");
+// The new browser, complete and checked, until it takes the browser's name;
+// and the name it comes in under.
+inline const QString download = QStringLiteral("LzBrowser.dll");
+inline const QString downloadPart = QStringLiteral("LzBrowser.dll.part");
 // The old browser, kept until the new one is in place and recorded.
 inline const QString backup = QStringLiteral("岚舟浏览器.exe.bak");
 inline const QString backupCopy = QStringLiteral("岚舟浏览器.exe.bak.part");
@@ -79,5 +80,5 @@ enum class Recovery { Nothing, Finished, Undone, Failed };
 Recovery recoverInterruptedRun(const QString &folder, const VersionRecorder &recordVersion,
                                QString *error = nullptr);
 
-// Removes the download's temporary files.
+// Removes the download and its temporary file.
 void removeDownload(const QString &folder);

@@ -2,6 +2,7 @@
 
 #include "Dmsystem.h"
 #include "platform/IniFile.h"
+#include "updater/FaultPoints.h"
 #include "updater/ProgramFolder.h"
 
 #include <QFile>
@@ -25,11 +26,6 @@ TUpdateJob::~TUpdateJob()
         m_ending->wait();
         delete m_ending;
     }
-}
-
-QString TUpdateJob::remoteBrowser()
-{
-    return QStringLiteral("web/LzBrowser/LzBrowser.dll");
 }
 
 void TUpdateJob::endBrowsers()
@@ -81,9 +77,8 @@ void TUpdateJob::run()
 
     const UpdateServer server{reg.ip, reg.yhm, reg.mm};
     auto source = m_source;
-    const SignatureCheck check = m_settings.checkSignature;
     auto *result = new Download;
-    QThread *worker = QThread::create([=] { *result = fetchBrowser(*source, server, folder, check); });
+    QThread *worker = QThread::create([=] { *result = fetchBrowser(*source, server, folder); });
     connect(worker, &QThread::finished, this, [this, worker, result] {
         worker->deleteLater();
         const Download download = *result;
@@ -94,18 +89,12 @@ void TUpdateJob::run()
 }
 
 TUpdateJob::Download TUpdateJob::fetchBrowser(TBrowserSource &source, const UpdateServer &server,
-                                              const QString &folder, const SignatureCheck &check)
+                                              const QString &folder)
 {
     Download d;
     const QString file = folder + ProgramFiles::download;
-    const QString signature = folder + ProgramFiles::downloadSignature;
-    d.fetch = source.fetch(server, remoteBrowser(), file);
-    if (d.fetch.ok())
-        d.fetch = source.fetch(server, remoteBrowser() + QStringLiteral(".minisig"), signature);
+    d.fetch = source.fetchBrowser(server, file);
     if (!d.fetch.ok())
-        return d;
-    d.signatureHolds = check && check(file, signature, QStringLiteral("LzBrowser.dll"));
-    if (!d.signatureHolds)
         return d;
     // Executable, and on the disk before its name is put in place.
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
@@ -123,17 +112,17 @@ TUpdateJob::Download TUpdateJob::fetchBrowser(TBrowserSource &source, const Upda
 void TUpdateJob::install(const Download &download)
 {
     const QString &folder = m_settings.folder;
-    if (!download.fetch.ok() || !download.signatureHolds || download.hash.isEmpty()) {
+    if (!download.fetch.ok() || download.hash.isEmpty()) {
         // Nothing of the failed download stays behind for a later run to trust.
         removeDownload(folder);
         syncFolder(folder);
         if (download.fetch.failure == FetchResult::Failure::Disk)
             emit finished(Outcome::DiskFull, download.fetch.detail);
         else
-            emit finished(Outcome::NetworkFailure, download.fetch.ok() ? QStringLiteral("signature") : download.fetch.detail);
+            emit finished(Outcome::NetworkFailure, download.fetch.detail);
         return;
     }
-    QFile::remove(folder + ProgramFiles::downloadSignature);  // it has done its work
+    LZUP_FAULT_POINT("after-download");
     const SwapResult swap = installDownload(folder, download.hash, m_serverVersion,
                                             [this](const QString &version) { m_store.setInstalledVersion(version); });
     if (swap.ok)

@@ -17,11 +17,6 @@
 class QThread;
 class TDm;
 
-// True when signatureFile is a valid signature of file, which the publisher
-// named fileName.
-using SignatureCheck =
-    std::function<bool(const QString &file, const QString &signatureFile, const QString &fileName)>;
-
 class TUpdateJob : public QObject
 {
     Q_OBJECT
@@ -39,7 +34,6 @@ public:
         QString folder;       // the program folder, ending with '/'
         QString processName;  // the browser's processes to end
         ProcessList::EndOptions ending;
-        SignatureCheck checkSignature;
     };
 
     TUpdateJob(Settings settings, TDm &store, std::shared_ptr<TBrowserSource> source, QObject *parent = nullptr);
@@ -51,19 +45,15 @@ public:
     // fetches off this thread and swaps; ends with finished().
     void run();
 
-    static QString remoteBrowser();  // "web/LzBrowser/LzBrowser.dll"
-
 signals:
     void finished(TUpdateJob::Outcome outcome, const QString &detail);
 
 private:
     struct Download {
         FetchResult fetch;
-        bool signatureHolds = false;
         QByteArray hash;
     };
-    static Download fetchBrowser(TBrowserSource &source, const UpdateServer &server, const QString &folder,
-                                 const SignatureCheck &check);
+    static Download fetchBrowser(TBrowserSource &source, const UpdateServer &server, const QString &folder);
     void install(const Download &download);
 
     Settings m_settings;

@@ -1,10 +1,10 @@
 #include "updater/UpdaterSetup.h"
 
+#include "UpdateKey.h"
 #include "updater/FaultPoints.h"
 #include "updater/ProgramFolder.h"
 
 #ifdef LZUP_FAULT_POINTS
-#include <QByteArray>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,7 @@ UpdaterSetup UpdaterSetup::forFolder(const QString &folder)
     UpdaterSetup s;
     s.job.folder = folder;
     s.job.processName = ProgramFiles::browser;
-    s.job.checkSignature = {};  // TODO
-    s.source = std::make_shared<TFolderSource>(QString());
+    FtpTimeouts timeouts = FtpTimeouts::defaults();
 #ifdef LZUP_FAULT_POINTS
     // The tests end stand-in browsers by their full path, never a browser of
     // the real name that someone is using.
@@ -26,10 +25,10 @@ UpdaterSetup UpdaterSetup::forFolder(const QString &folder)
     if (qEnvironmentVariableIsSet("LZUP_TEST_FAST")) {
         s.timings = {200, 30, 100};
         s.job.ending = {300, 2000};
+        timeouts = {3000, 3000, 3};
     }
-    if (qEnvironmentVariableIsSet("LZUP_TEST_SOURCE"))
-        s.source = std::make_shared<TFolderSource>(qEnvironmentVariable("LZUP_TEST_SOURCE"));
 #endif
+    s.source = std::make_shared<TFtpSource>(Signature::parsePublicKey(QByteArray(kUpdatePublicKey)), timeouts);
     return s;
 }
 

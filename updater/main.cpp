@@ -7,7 +7,11 @@
 #include "updater/UpdaterSetup.h"
 #include "updater/sjj.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <csignal>
 
@@ -33,6 +37,23 @@ int main(int argc, char *argv[])
     frmSjj.setJob(&job);
     if (locked != TUpdateLock::State::Held)
         frmSjj.setFolderUnwritable();
+#ifdef LZUP_FAULT_POINTS
+    // The tests' build says what the window shows and answers for the user.
+    if (qEnvironmentVariableIsSet("LZUP_TEST_CLICK")) {
+        auto answer = [&frmSjj] {
+            std::printf("shown: %s\n", frmSjj.labTs->text().toUtf8().constData());
+            std::fflush(stdout);
+            QAbstractButton *button = qEnvironmentVariable("LZUP_TEST_CLICK") == "close" ? frmSjj.btnc : frmSjj.bbtnOk;
+            QTimer::singleShot(0, button, &QAbstractButton::click);
+        };
+        QObject::connect(&job, &TUpdateJob::finished, &frmSjj, [answer](TUpdateJob::Outcome outcome) {
+            if (outcome != TUpdateJob::Outcome::Quit)
+                answer();
+        });
+        if (locked != TUpdateLock::State::Held)
+            QTimer::singleShot(0, &frmSjj, answer);
+    }
+#endif
     frmSjj.show();
     return app.exec();
 }

@@ -47,12 +47,10 @@ class TestSjj : public QObject
         s.folder = r->folder;
         s.processName = r->folder + QStringLiteral("岚舟浏览器.exe");
         s.ending = {200, 1000};
-        s.checkSignature = [](const QString &, const QString &signature, const QString &name) {
-            return name == "LzBrowser.dll" && readFile(signature) == "signed";
-        };
         r->window = std::make_unique<TfrmSjj>(r->folder, SjjTimings{200, 30, 100});
         r->dm = std::make_unique<TDm>(r->folder);
-        r->job = std::make_unique<TUpdateJob>(s, *r->dm, std::make_shared<TFolderSource>(r->server));
+        r->job = std::make_unique<TUpdateJob>(s, *r->dm, std::make_shared<TFolderSource>(
+                       r->server, [](const QString &, const QByteArray &signature) { return signature == "signed"; }));
         r->window->setJob(r->job.get());
         Run *raw = r.get();
         r->window->startProgram = [raw](const QString &p) { raw->started << p; };
