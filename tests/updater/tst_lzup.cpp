@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace UpdaterFixture;
 
@@ -77,7 +79,8 @@ class TestLzup : public QObject
         QCOMPARE(rc, SQLITE_DONE);
     }
 
-    QProcess *startUpdater(const QString &app, const QString &fault = {}, qint64 fileSizeLimit = 0, bool fast = true)
+    QProcess *startUpdater(const QString &app, const QString &fault = {}, qint64 fileSizeLimit = 0, bool fast = true,
+                           bool asNobody = false)
     {
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -95,6 +98,8 @@ class TestLzup : public QObject
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             });
         }
+        if (asNobody)
+            p->setChildProcessModifier(becomeNobody);
         p->setWorkingDirectory(QDir::tempPath());
         p->start(app + "lzup.exe", {});
         return p;
@@ -132,6 +137,13 @@ class TestLzup : public QObject
         if (!started.isEmpty())
             QTRY_COMPARE(readFile(app + "started.txt"), started.toUtf8() + '\n');
         QCOMPARE(entries(app), expected);
+    }
+
+    // Root writes everywhere: an unwritable folder needs another user.
+    static void becomeNobody()
+    {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(127);
     }
 
 private slots:
@@ -259,6 +271,37 @@ private slots:
         const Finished f = finish(first);
         QCOMPARE(f.shown, done);
         checkFolder(app, done, "2.0", "2.0");
+    }
+
+    // A folder the updater cannot write (an installed package): nothing is
+    // ended, nothing changes, and the window says so.
+    void unwritableFolderChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString app = dir.filePath("app/");
+        const QString root = dir.filePath("server");
+        publish(root);
+        FtpTestServer ftp;
+        QVERIFY2(ftp.start(root, "lzup", "secret"), qPrintable(ftp.error()));
+        prepareFolder(app, ftp.address());
+        const QStringList before = entries(app);
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+        QFile::setPermissions(app, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                       | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+
+        QProcess browser;  // a browser the updater could end, were it allowed to
+        browser.setChildProcessModifier(becomeNobody);
+        browser.start(app + browserName, {"--wait"});
+        QVERIFY(browser.waitForStarted() && browser.waitForReadyRead(5000));
+        const Finished f = finish(startUpdater(app, {}, 0, true, true));
+        QFile::setPermissions(app, QFile::permissions(app) | QFileDevice::WriteOwner);
+        QCOMPARE(f.shown, QStringLiteral("程序目录不可写，请用系统的软件管理升级。"));
+        QCOMPARE(browser.state(), QProcess::Running);
+        browser.kill();
+        browser.waitForFinished();
+        QCOMPARE(entries(app), before);
+        QCOMPARE(markOf(app + browserName), QStringLiteral("1.0"));
+        QCOMPARE(installedVersion(app), QStringLiteral("1.0"));
     }
 
     // Without a version file the updater ends every browser and, about three

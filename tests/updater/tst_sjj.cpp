@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 using namespace UpdaterFixture;
 
 class TestSjj : public QObject
@@ -32,7 +34,7 @@ class TestSjj : public QObject
 
     // A program folder at version 1.0 with the version file of 2.0, and a
     // server folder offering the 2.0 browser and its signature.
-    std::unique_ptr<Run> prepare(bool serverHasBrowser)
+    std::unique_ptr<Run> prepare(bool serverHasBrowser, TFolderSource::Check check = {})
     {
         auto r = std::make_unique<Run>();
         r->folder = r->dir.filePath("app/");
@@ -49,8 +51,9 @@ class TestSjj : public QObject
         s.ending = {200, 1000};
         r->window = std::make_unique<TfrmSjj>(r->folder, SjjTimings{200, 30, 100});
         r->dm = std::make_unique<TDm>(r->folder);
-        r->job = std::make_unique<TUpdateJob>(s, *r->dm, std::make_shared<TFolderSource>(
-                       r->server, [](const QString &, const QByteArray &signature) { return signature == "signed"; }));
+        if (!check)
+            check = [](const QString &, const QByteArray &signature) { return signature == "signed"; };
+        r->job = std::make_unique<TUpdateJob>(s, *r->dm, std::make_shared<TFolderSource>(r->server, check));
         r->window->setJob(r->job.get());
         Run *raw = r.get();
         r->window->startProgram = [raw](const QString &p) { raw->started << p; };
@@ -134,6 +137,34 @@ private slots:
         QCOMPARE(r->started, QStringList{r->folder + QStringLiteral("岚舟浏览器.exe")});
         QCOMPARE(markOf(r->folder + QStringLiteral("岚舟浏览器.exe")), QStringLiteral("1.0"));
         QCOMPARE(r->dm->updateSettings().ser, QStringLiteral("1.0"));
+        QCOMPARE(entries(r->folder),
+                 (QStringList{"lzdat.dll", "lzini.ini", "lzup.dll", QStringLiteral("岚舟浏览器.exe")}));
+    }
+
+    // The store refuses the new version (another program holds it): the old
+    // browser is put back and the store keeps naming it.
+    void storeFailurePutsTheOldBrowserBack()
+    {
+        sqlite3 *holder = nullptr;
+        QString store;
+        auto r = prepare(true, [&](const QString &, const QByteArray &signature) {
+            // While the file comes in, another program takes the store.
+            sqlite3_open(QFile::encodeName(store).constData(), &holder);
+            sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            return signature == "signed";
+        });
+        store = r->folder + "lzdat.dll";
+        r->dm->setBusyTimeout(100);
+        TfrmSjj &w = *r->window;
+        w.show();
+        QTRY_VERIFY(w.bbtnOk->isVisible());
+        QCOMPARE(w.labTs->text(), QStringLiteral("升级失败，仍为原版本！"));
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        QCOMPARE(markOf(r->folder + QStringLiteral("岚舟浏览器.exe")), QStringLiteral("1.0"));
+        QCOMPARE(r->dm->updateSettings().ser, QStringLiteral("1.0"));
+        QTest::mouseClick(w.bbtnOk, Qt::LeftButton);
+        QCOMPARE(r->started, QStringList{r->folder + QStringLiteral("岚舟浏览器.exe")});
         QCOMPARE(entries(r->folder),
                  (QStringList{"lzdat.dll", "lzini.ini", "lzup.dll", QStringLiteral("岚舟浏览器.exe")}));
     }
