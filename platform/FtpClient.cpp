@@ -246,6 +246,10 @@ bool FtpClient::reportProgress(qint64 done, qint64 total)
 
 bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
 {
+    if (m_abort) {
+        fail(Error::Aborted, QStringLiteral("stopped"));
+        return false;
+    }
     if (!m_address.valid) {
         fail(Error::BadAddress, QStringLiteral("not a server address"));
         return false;
@@ -257,7 +261,6 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
         fail(Error::Connect, QStringLiteral("the FTP library could not start"));
         return false;
     }
-    char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = urlFor(remotePath);
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();
@@ -286,10 +289,8 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ftpProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
     const CURLcode code = curl_easy_perform(c);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (code == CURLE_OK) {
         m_connected = true;
         m_error = Error::None;
@@ -298,7 +299,13 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
     }
 
     const QString where = QString::fromLatin1(url);
-    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+    // libcurl's error buffer keeps the first complaint of the transfer, which
+    // may be a harmless one from before the failure; its code's text and the
+    // server's last reply say what ended it.
+    QString detail = QString::fromUtf8(curl_easy_strerror(code));
+    long reply = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
+        detail += QStringLiteral(" (server reply %1)").arg(reply);
     if (m_abort || code == CURLE_ABORTED_BY_CALLBACK) {
         fail(Error::Aborted, where + QStringLiteral(": stopped"));
         return false;
@@ -340,7 +347,6 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
 
 bool FtpClient::connectToServer()
 {
-    m_abort = false;
     Transfer t;
     t.limit = 0;
     // A body-less request for the login folder: connect, log in, nothing more.
@@ -354,7 +360,6 @@ bool FtpClient::connectToServer()
 
 qint64 FtpClient::remoteSize(const QString &remotePath)
 {
-    m_abort = false;
     Transfer t;
     t.limit = m_maxFileSize;
     if (!perform(remotePath, t, true))
@@ -371,7 +376,6 @@ qint64 FtpClient::remoteSize(const QString &remotePath)
 
 bool FtpClient::fetch(const QString &remotePath, QByteArray *content, qint64 maxBytes)
 {
-    m_abort = false;
     content->clear();
     Transfer t;
     t.memory = content;
@@ -412,7 +416,6 @@ void syncFolder(const QString &folder)
 
 bool FtpClient::download(const QString &remotePath, const QString &localPath, const Check &check)
 {
-    m_abort = false;
     const QString where = QString::fromLatin1(urlFor(remotePath));
     // A fixed temporary name beside the target: a download killed half-way
     // leaves at most this one file, which the next download overwrites, and

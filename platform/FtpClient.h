@@ -84,8 +84,10 @@ public:
     // Fetches a small remote file into memory (at most maxBytes).
     bool fetch(const QString &remotePath, QByteArray *content, qint64 maxBytes);
 
-    // Makes a running call end soon with Aborted; safe from any thread.
+    // Makes a running call end soon with Aborted, and every later call fail
+    // with it at once; safe from any thread.
     void abort() { m_abort = true; }
+    bool aborted() const { return m_abort; }
 
     Error error() const { return m_error; }
     // What went wrong, in English, naming the server and the file.
