@@ -43,8 +43,7 @@ int main(int argc, char *argv[])
         auto answer = [&frmSjj] {
             std::printf("shown: %s\n", frmSjj.labTs->text().toUtf8().constData());
             std::fflush(stdout);
-            QAbstractButton *button = qEnvironmentVariable("LZUP_TEST_CLICK") == "close" ? frmSjj.btnc : frmSjj.bbtnOk;
-            QTimer::singleShot(0, button, &QAbstractButton::click);
+            QTimer::singleShot(0, frmSjj.bbtnOk, &QAbstractButton::click);
         };
         QObject::connect(&job, &TUpdateJob::finished, &frmSjj, [answer](TUpdateJob::Outcome outcome) {
             if (outcome != TUpdateJob::Outcome::Quit)

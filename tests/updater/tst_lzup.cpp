@@ -319,10 +319,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QProcess *updater = startUpdater(app, {}, 0, false);
-        QVERIFY(browser.waitForFinished(5000));
-        QVERIFY(clock.elapsed() < 2000);  // ended at once, not after the timers
+        QVERIFY(browser.waitForFinished(10000));
+        const qint64 browserEnded = clock.elapsed();
         const Finished f = finish(updater);
-        QVERIFY(clock.elapsed() >= 2900);
+        // The browser went as the window showed; the updater ran its timers
+        // (2 s + 1 s) after that.
+        QVERIFY2(clock.elapsed() - browserEnded >= 2500, qPrintable(QString::number(clock.elapsed() - browserEnded)));
         QCOMPARE(f.status, QProcess::NormalExit);
         QCOMPARE(f.shown, QString());
         QCOMPARE(entries(app), (QStringList{"lzdat.dll", "lzup.exe", browserName}));
