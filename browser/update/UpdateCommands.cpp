@@ -26,8 +26,7 @@ const QString kAppTitle = QStringLiteral("岚舟Browser");
 TUpdateCommands::TUpdateCommands(TMainHost &host, const QByteArray &publicKey, QObject *parent)
     : QObject(parent), m_host(host), m_publicKey(publicKey.isEmpty() ? QByteArray(kUpdatePublicKey) : publicKey)
 {
-    if (auto *action = qobject_cast<QAction *>(m_host.commandSource(QStringLiteral("N85"))))
-        connect(action, &QAction::triggered, this, &TUpdateCommands::N85Click);
+    m_host.connectCommand(QStringLiteral("N85"), this, &TUpdateCommands::N85Click);
 }
 
 TUpdateCommands::~TUpdateCommands()

@@ -1,6 +1,6 @@
 #include "browser/update/sj.h"
 
-#include "browser/shell/DialogStyle.h"
+#include "browser/common/DialogStyle.h"
 #include "platform/SkinWidgets.h"
 
 #include <QLabel>
@@ -31,6 +31,7 @@ QImage noticeIcon()
 QImage topStrip()
 {
     QImage strip(299, 6, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
     QPainter p(&strip);
     QLinearGradient g(0, 0, 0, 6);
     g.setColorAt(0, QColor(0x31, 0x69, 0xC6));

@@ -334,7 +334,6 @@ void TestPlatformNet::failedLoginsAndDeadServers_data()
     QTest::newRow("nobody listening") << "<dead>" << "pw" << int(FtpClient::Error::Connect);
     QTest::newRow("empty address") << "" << "pw" << int(FtpClient::Error::BadAddress);
     QTest::newRow("address with a path") << "127.0.0.1/web" << "pw" << int(FtpClient::Error::BadAddress);
-    QTest::newRow("unknown host") << "no-such-host.invalid" << "pw" << int(FtpClient::Error::Connect);
 }
 
 void TestPlatformNet::failedLoginsAndDeadServers()

@@ -3,14 +3,18 @@
 // loopback port serving a signed update, and a stand-in updater that records
 // how it was started.
 #include "browser/shell/MainHost.h"
+#include "browser/shell/UnitFormMain.h"
 #include "browser/update/UpdateCommands.h"
 #include "browser/update/sj.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
+#include "platform/WebEngineSetup.h"
 #include "store/Dmsystem.h"
 
 #include "../common/FtpTestServer.h"
 #include "../common/Minisign.h"
+
+#include "platform/SkinWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +128,7 @@ private slots:
     void storeErrorIsShown();
     void commandIsOffWhileChecking();
     void noticeLooksRight();
+    void mainWindowOffersTheCheck();
 
 private:
     void publish(const QString &name, const QByteArray &content, Published how);
@@ -422,5 +427,40 @@ void TestUpdateCheck::noticeLooksRight()
     QCOMPARE(host.m_window.findChildren<TfrmSj *>().size(), 1);
 }
 
-QTEST_MAIN(TestUpdateCheck)
+// The real main window runs the check from its menu item "在线升级".
+void TestUpdateCheck::mainWindowOffersTheCheck()
+{
+    TFormMain window(m_app->path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:%1").arg(FtpTestServer::deadPort()));
+    window.store()->setUpdateHost(QStringLiteral("127.0.0.1:%1").arg(FtpTestServer::deadPort()));
+    window.show();
+    auto *n85 = qobject_cast<QAction *>(window.commandSource(QStringLiteral("N85")));
+    QVERIFY(n85);
+    QCOMPARE(n85->text(), QStringLiteral("在线升级"));
+    QStringList notices;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&notices] {
+        if (auto *notice = qobject_cast<TfrmSj *>(QApplication::activeModalWidget())) {
+            notices.append(notice->labTs->text());
+            notice->bbtnOk->click();
+        }
+    });
+    answer.start(10);
+    n85->trigger();
+    QVERIFY(!n85->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(notices, QStringList{QStringLiteral("网络问题，无法升级！")}, 20000);
+    QTRY_VERIFY(n85->isEnabled());
+    // The notice is the window's own "frmSj", on its background.
+    auto *notice = window.findChild<TfrmSj *>(QStringLiteral("frmSj"), Qt::FindDirectChildrenOnly);
+    QVERIFY(notice);
+    QCOMPARE(notice->imgP->picture(), window.backgroundPicture());
+}
+
+int main(int argc, char *argv[])
+{
+    WebEngineSetup::prepareFlags();
+    QApplication app(argc, argv);
+    TestUpdateCheck test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_update_check.moc"
