@@ -55,8 +55,15 @@ std::string peerAddress(MHD_Connection *connection)
     const sockaddr *addr = info->client_addr;
     if (addr->sa_family == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(addr)->sin_addr, text, sizeof text);
-    else if (addr->sa_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(addr)->sin6_addr, text, sizeof text);
+    else if (addr->sa_family == AF_INET6) {
+        const in6_addr &v6 = reinterpret_cast<const sockaddr_in6 *>(addr)->sin6_addr;
+        // Bound to "::", IPv4 clients come as ::ffff:a.b.c.d; they are named as IPv4
+        // everywhere else (--trusted-proxy, the lookup counters).
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &v6, text, sizeof text);
+    }
     return text;
 }
 
@@ -257,8 +264,9 @@ bool HttpFront::start(std::string &error)
         return false;
     }
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+    // Bound to "::", IPv4 clients are answered as well.
     if (found->ai_family == AF_INET6)
-        flags |= MHD_USE_IPv6;
+        flags |= MHD_USE_DUAL_STACK;
     const unsigned threads = std::max(1u, options_.threads);
     const unsigned connections = std::max(options_.maxConnections, threads);
 

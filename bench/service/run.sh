@@ -9,7 +9,8 @@
 # The program defaults to the build's lzservice; another one (an older build) is run
 # with its default options when it has none of the limit options. Lookups are made
 # from one address, so the per-address lookup limit and connection limit are raised.
-# LZ_BENCH_SLOW=N sets the number of slow clients (0: none).
+# LZ_BENCH_SLOW=N sets the number of slow clients (0: none); LZ_BENCH_OPTIONS adds
+# options of the service (e.g. "--threads 2").
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
@@ -30,8 +31,11 @@ trap cleanup EXIT
 
 options=()
 if "$program" --help | grep -q -- --lookup-rate; then
-  options=(--lookup-rate 1e9 --lookup-burst 1e9 --max-connections-per-address 100)
+  # The slow clients are held for the whole run, not cut at the request deadline.
+  options=(--lookup-rate 1e9 --lookup-burst 1e9 --max-connections-per-address 100 --request-timeout 3600)
 fi
+# shellcheck disable=SC2206
+options+=(${LZ_BENCH_OPTIONS:-})
 
 # Starts the service on the data file $1; sets $port and $service.
 start_service() {

@@ -11,16 +11,17 @@
 class FtpTestServer
 {
 public:
-    // Starts the server; cuts are "NAME:BYTES" (see ftpserver.py). False when
-    // it did not come up (error() says why).
+    // Starts the server; cuts are "NAME:BYTES", extra further options (see
+    // ftpserver.py). False when it did not come up (error() says why).
     bool start(const QString &root, const QString &user, const QString &password,
-               const QStringList &cuts = {})
+               const QStringList &cuts = {}, const QStringList &extra = {})
     {
         stop();
         QStringList args{script(), QStringLiteral("--root"), root, QStringLiteral("--user"), user,
                          QStringLiteral("--password"), password};
         for (const QString &cut : cuts)
             args << QStringLiteral("--cut") << cut;
+        args << extra;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         if (!m_process.waitForStarted(10000)) {

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """A loopback FTP server for tests, on pyftpdlib.
 
-ftpserver.py --root DIR --user U --password P [--cut NAME:BYTES]...
+ftpserver.py --root DIR --user U --password P [--cut NAME:BYTES]... [--never-connect]
 
 Listens on 127.0.0.1 on a free port and prints "ready PORT" once it accepts
 connections. --cut makes the file NAME (its base name) end after BYTES bytes
 on every download while SIZE still gives its full size: a transfer that the
-server reports as complete but that broke off. Ends on SIGTERM or when its
+server reports as complete but that broke off. --never-connect agrees to
+every active data connection (PORT, EPRT) but never makes it, as a server
+behind a firewall that drops its connections back to the client. Ends on SIGTERM or when its
 standard input closes (the test that started it went away).
 """
 import argparse
@@ -50,6 +52,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--cut", action="append", default=[])
+    parser.add_argument("--never-connect", action="store_true")
     args = parser.parse_args()
 
     cuts = {}
@@ -67,7 +70,20 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
-    handler = FTPHandler
+    class Handler(FTPHandler):
+        def ftp_PORT(self, line):
+            if args.never_connect:
+                self.respond("200 Active data connection established.")
+            else:
+                FTPHandler.ftp_PORT(self, line)
+
+        def ftp_EPRT(self, line):
+            if args.never_connect:
+                self.respond("200 Active data connection established.")
+            else:
+                FTPHandler.ftp_EPRT(self, line)
+
+    handler = Handler
     handler.authorizer = authorizer
     handler.abstracted_fs = CuttingFS
     handler.banner = "test server ready"

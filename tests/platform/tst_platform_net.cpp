@@ -61,6 +61,7 @@ private slots:
     void failedLoginsAndDeadServers_data();
     void failedLoginsAndDeadServers();
     void silentServerTimesOut();
+    void dataConnectionNeverComes();
     void sizeFetchAndLimits();
     void publishScriptLaysOutSignedUpdate();
 
@@ -291,7 +292,7 @@ void TestPlatformNet::download()
     QTemporaryDir root, local;
     QByteArray content(300000, Qt::Uninitialized);
     for (int i = 0; i < content.size(); ++i)
-        content[i] = char((i * 7919) >> 3);
+        content[i] = char((unsigned(i) * 7919u) >> 3);
     QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/lzup.dll")), content));
     QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/empty.dll")), QByteArray()));
     QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/新 版#1.dll")), "escaped"));
@@ -379,6 +380,32 @@ void TestPlatformNet::silentServerTimesOut()
     QVERIFY(!ftp.connectToServer());
     QCOMPARE(int(ftp.error()), int(FtpClient::Error::Connect));
     QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// The server agrees to connect back for the data but never does (a firewall
+// in between): the transfer gives up after the accept time-out and leaves
+// nothing behind.
+void TestPlatformNet::dataConnectionNeverComes()
+{
+    QTemporaryDir root, local;
+    QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/lzini.ini")), "[bt]\nser=2.0\n"));
+    FtpTestServer server;
+    QVERIFY2(server.start(root.path(), QStringLiteral("lzup"), QStringLiteral("pw"), {}, {QStringLiteral("--never-connect")}),
+             qPrintable(server.error()));
+    FtpTimeouts t;
+    t.connectMs = 5000;
+    t.acceptMs = 1500;
+    t.stallSeconds = 30;
+    FtpClient ftp(t);
+    ftp.setHost(server.address());
+    ftp.setUser(QStringLiteral("lzup"), QStringLiteral("pw"));
+    QVERIFY(ftp.connectToServer());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!ftp.download(QStringLiteral("web/LzBrowser/lzini.ini"), local.filePath(QStringLiteral("lzini.ini"))));
+    QCOMPARE(int(ftp.error()), int(FtpClient::Error::Transfer));
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(filesIn(local.path()), QStringList());
 }
 
 void TestPlatformNet::sizeFetchAndLimits()
