@@ -13,6 +13,7 @@
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
+#include "tests/common/Named.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ TFormMain &window()
 TfrmQc &manager()
 {
     TFormMain &w = window();
-    return *WindowHelpers::ownedInstance<TfrmQc>(&w, QStringLiteral("frmQc"), [&w] { return new TfrmQc(&w); });
+    return *WindowHelpers::ownedInstance<TfrmQc>(&w, QStringLiteral("frmQc"), [&w] { return new TfrmQc(w); });
 }
 
 // The rows a list shows first are read when it is drawn; read them here.
@@ -64,9 +65,9 @@ void BM_rebuildAddressList(benchmark::State &state)
     TFormMain &w = window();
     for (auto _ : state) {
         w.P_Cdzl();
-        readShownAddresses(w.cmbAddr);
+        readShownAddresses(named<QComboBox>(w, "cmbAddr"));
     }
-    state.counters["items"] = w.cmbAddr->count();
+    state.counters["items"] = named<QComboBox>(w, "cmbAddr")->count();
 }
 BENCHMARK(BM_rebuildAddressList)->Unit(benchmark::kMillisecond);
 
@@ -79,8 +80,8 @@ void BM_readWholeAddressList(benchmark::State &state)
         state.PauseTiming();
         w.P_Cdzl();
         state.ResumeTiming();
-        for (int i = 0; i < w.cmbAddr->count(); ++i)
-            benchmark::DoNotOptimize(w.cmbAddr->itemText(i));
+        for (int i = 0; i < named<QComboBox>(w, "cmbAddr")->count(); ++i)
+            benchmark::DoNotOptimize(named<QComboBox>(w, "cmbAddr")->itemText(i));
     }
 }
 BENCHMARK(BM_readWholeAddressList)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -90,11 +91,11 @@ BENCHMARK(BM_readWholeAddressList)->Unit(benchmark::kMillisecond)->Iterations(5)
 TFormMain &windowOnSecondTab()
 {
     TFormMain &w = window();
-    if (w.PclParent->count() < 2) {
-        w.TabManager->PendingUrl = QStringLiteral("about:blank");
-        w.TabManager->AddTab();
+    if (named<TabControl>(w, "PclParent")->count() < 2) {
+        w.tabManager()->PendingUrl = QStringLiteral("about:blank");
+        w.tabManager()->AddTab();
     }
-    w.PclParent->setCurrentIndex(1);
+    named<TabControl>(w, "PclParent")->setCurrentIndex(1);
     return w;
 }
 
@@ -104,7 +105,7 @@ void BM_recordNewVisit(benchmark::State &state)
     TFormMain &w = windowOnSecondTab();
     static int n = 0;
     for (auto _ : state) {
-        w.PclParent->setTabText(1, QStringLiteral("新页 %1").arg(n++));
+        named<TabControl>(w, "PclParent")->setTabText(1, QStringLiteral("新页 %1").arg(n++));
         w.P_TimeAddUrl();
     }
 }
@@ -114,7 +115,7 @@ BENCHMARK(BM_recordNewVisit)->Unit(benchmark::kMillisecond);
 void BM_recordKnownVisit(benchmark::State &state)
 {
     TFormMain &w = windowOnSecondTab();
-    w.PclParent->setTabText(1, QStringLiteral("新闻页面 77777 - 岚舟"));
+    named<TabControl>(w, "PclParent")->setTabText(1, QStringLiteral("新闻页面 77777 - 岚舟"));
     for (auto _ : state)
         w.P_TimeAddUrl();
 }

@@ -1,12 +1,12 @@
 #include "browser/favourites/LzFav.h"
 
 #include "browser/shell/TabStrip.h"
-#include "browser/shell/UnitFormMain.h"
+#include "browser/shell/MainHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "browser/favourites/FavouritesWidgets.h"
-#include "browser/shell/DialogStyle.h"
+#include "browser/common/DialogStyle.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -38,8 +38,8 @@ const char *const LinksScript =
 
 } // namespace
 
-TfrmLzFav::TfrmLzFav(TFormMain *owner, std::unique_ptr<FilingSender> sender)
-    : BorderlessDialog(owner, Centre::OnDesktop), m_main(owner)
+TfrmLzFav::TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender)
+    : BorderlessDialog(host.dialogOwner(), Centre::OnDesktop), m_host(host)
 {
     setStyleSheet(dialogStyleSheet());
     setWindowTitle(QStringLiteral("收藏夹"));
@@ -106,7 +106,7 @@ TfrmLzFav::TfrmLzFav(TFormMain *owner, std::unique_ptr<FilingSender> sender)
 
 QString TfrmLzFav::pageFile() const
 {
-    return m_main->AppPath + QStringLiteral("LzFav.htm");
+    return m_host.appPath() + QStringLiteral("LzFav.htm");
 }
 
 void TfrmLzFav::showEvent(QShowEvent *event)
@@ -175,7 +175,7 @@ void TfrmLzFav::readLinksAndStart()
                 if (pair.size() == 2)
                     links.append({pair.at(0).toString(), pair.at(1).toString()});
             }
-            self->m_import->start(links, self->m_main->serviceSite(), password, self->m_importDate);
+            self->m_import->start(links, self->m_host.serviceSite(), password, self->m_importDate);
         });
 }
 
@@ -201,8 +201,7 @@ void TfrmLzFav::importOver(int failed)
     if (failed > 0)
         text += QStringLiteral("\n其中 %1 个收藏未能导入。").arg(failed);
     MessageBox::show(this, text, QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok);
-    if (m_main->PclParent && m_main->TabSheet1)
-        m_main->PclParent->setCurrentWidget(m_main->TabSheet1);
+    m_host.showFirstTab();
     hide();
     // Ready for another import in this run.
     bbtnOk->setText(QStringLiteral("开始导入"));

@@ -11,7 +11,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class SkinButton;
-class TFormMain;
+class TMainHost;
 class WebBrowser;
 
 // The import dialog "收藏夹": its own browser control shows LzFav.htm, and
@@ -22,7 +22,7 @@ class TfrmLzFav : public BorderlessDialog
     Q_OBJECT
 public:
     // sender: how filing requests travel (null: plain GET requests).
-    explicit TfrmLzFav(TFormMain *owner, std::unique_ptr<FilingSender> sender = nullptr);
+    explicit TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender = nullptr);
 
     // The page file the dialog shows.
     QString pageFile() const;
@@ -61,7 +61,7 @@ private:
     void importAdvanced();
     void importOver(int failed);
 
-    TFormMain *m_main;
+    TMainHost &m_host;
     FavouritesImport *m_import = nullptr;
     QDate m_importDate;
     bool m_pageReady = false;

@@ -2,18 +2,17 @@
 
 #include "browser/favourites/FavouritesPages.h"
 #include "browser/favourites/FavouritesWidgets.h"
-#include "browser/shell/DialogStyle.h"
-#include "browser/shell/DownloadIEInterface.h"
-#include "browser/shell/Pictures.h"
-#include "browser/shell/UnitFormMain.h"
+#include "browser/common/DialogStyle.h"
+#include "browser/common/Pictures.h"
+#include "browser/shell/MainHost.h"
 #include "platform/SkinWidgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmWdsc::TfrmWdsc(TFormMain *owner)
-    : BorderlessDialog(owner, Centre::OnDesktop), m_main(owner)
+TfrmWdsc::TfrmWdsc(TMainHost &host)
+    : BorderlessDialog(host.dialogOwner(), Centre::OnDesktop), m_host(host)
 {
     setWindowTitle(QStringLiteral("我的收藏 - Lanzo Browser"));
     setStyleSheet(dialogStyleSheet());
@@ -54,12 +53,7 @@ TfrmWdsc::TfrmWdsc(TFormMain *owner)
 void TfrmWdsc::suiButton1Click()
 {
     try {
-        TDownloadIEInterface *tabs = m_main->TabManager;
-        if (!tabs)
-            return;
-        tabs->PendingUrl = LzFav::lookupAddress(m_main->serviceSite(), edtCheck->text());
-        tabs->AddTab();
-        tabs->GetNewTabDispatch();
+        m_host.openInNewTab(LzFav::lookupAddress(m_host.serviceSite(), edtCheck->text()));
         hide();
     } catch (const std::exception &) {
     }

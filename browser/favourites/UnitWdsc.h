@@ -6,7 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SkinButton;
-class TFormMain;
+class TMainHost;
 
 // "我的收藏": asks for the password the favourites were filed under and opens
 // the service's page of them in a new tab. Closing hides it; the password
@@ -15,7 +15,7 @@ class TfrmWdsc : public BorderlessDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmWdsc(TFormMain *owner);
+    explicit TfrmWdsc(TMainHost &host);
 
     PicturePanel *suiImagePanel2 = nullptr;
     QLabel *Label1 = nullptr;
@@ -31,5 +31,5 @@ public slots:
     void edtCheckKeyPress();
 
 private:
-    TFormMain *m_main;
+    TMainHost &m_host;
 };

@@ -1,6 +1,6 @@
 #include "browser/records/BackgroundRule.h"
 
-#include "browser/shell/Pictures.h"
+#include "browser/common/Pictures.h"
 
 #include <QFileInfo>
 

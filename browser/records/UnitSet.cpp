@@ -1,9 +1,9 @@
 #include "browser/records/UnitSet.h"
 
 #include "browser/records/BackgroundRule.h"
-#include "browser/shell/DialogStyle.h"
-#include "browser/shell/Pictures.h"
-#include "browser/shell/UnitFormMain.h"
+#include "browser/common/DialogStyle.h"
+#include "browser/common/Pictures.h"
+#include "browser/shell/MainHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "store/Dmsystem.h"
@@ -32,8 +32,8 @@ const char kMark[] = "√";
 
 } // namespace
 
-TfrmSet::TfrmSet(TFormMain *owner)
-    : BorderlessDialog(owner, Centre::OnDesktop), m_main(owner)
+TfrmSet::TfrmSet(TMainHost &host)
+    : BorderlessDialog(host.dialogOwner(), Centre::OnDesktop), m_host(host)
 {
     setWindowTitle(QStringLiteral("LZ 选项"));
     setStyleSheet(dialogStyleSheet());
@@ -117,12 +117,12 @@ void TfrmSet::showEvent(QShowEvent *event)
 {
     BorderlessDialog::showEvent(event);
     try {
-        const int bj = m_main->Dm->background().bj;
+        const int bj = m_host.store()->background().bj;
         if (PicturePanel *swatch = swatchOf(bj))
             swatch->setText(QString::fromUtf8(kMark));
         else if (bj == BackgroundRule::OwnPicture)
             bbtnsel->setText(QString::fromUtf8(kSelMarked));
-        const ExitSettings settings = m_main->Dm->exitSettings();
+        const ExitSettings settings = m_host.store()->exitSettings();
         suiCheckBox1->setChecked(settings.tc == 1);
         suiCheckBox2->setChecked(settings.mrt == 1);
     } catch (const std::exception &e) {
@@ -162,7 +162,7 @@ void TfrmSet::P_btn(QWidget *panel)
             return;
         }
         CustomPicturePath = path;
-        store = [this, path] { m_main->Dm->setCustomBackground(path); };
+        store = [this, path] { m_host.store()->setCustomBackground(path); };
     } else {
         int value = -1;
         for (int i = 0; i < 6; ++i) {
@@ -175,12 +175,11 @@ void TfrmSet::P_btn(QWidget *panel)
         for (PicturePanel *swatch : m_swatches)
             swatch->setText(swatch == panel ? QString::fromUtf8(kMark) : QString());
         bbtnsel->setText(QString::fromUtf8(kSelCaption));
-        store = [this, value] { m_main->Dm->setBackground(value); };
+        store = [this, value] { m_host.store()->setBackground(value); };
     }
-    m_main->img_c->setPicture(picture);
+    m_host.setBackgroundPicture(picture);
     setBackgroundPicture(picture);
     suiButton3->setEnabled(true);
-    m_main->img_c->repaint();
     imgP->repaint();
     try {
         store();
@@ -203,7 +202,7 @@ bool TfrmSet::apply()
 {
     suiButton3->setEnabled(false);
     try {
-        m_main->Dm->setExitPrompt(suiCheckBox1->isChecked());
+        m_host.store()->setExitPrompt(suiCheckBox1->isChecked());
         return true;
     } catch (const std::exception &e) {
         storeFailed(QStringLiteral("无法保存“退出时是否提示”。"), e);

@@ -12,7 +12,7 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class PicturePanel;
-class TFormMain;
+class TMainHost;
 
 // Full path of the user's own background picture: set when a file is chosen
 // and by the start-up rule when the stored choice is 6.
@@ -22,7 +22,7 @@ class TfrmSet : public BorderlessDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSet(TFormMain *owner);
+    explicit TfrmSet(TMainHost &host);
 
     // The built-in swatches, in their row order, with the stored value each
     // stands for.
@@ -75,6 +75,6 @@ private:
     void storeFailed(const QString &what, const std::exception &error);
     QString choosePictureFile();
 
-    TFormMain *m_main;
+    TMainHost &m_host;
     PicturePanel *m_swatches[6] = {};
 };

@@ -1,10 +1,9 @@
 #include "browser/records/qc.h"
 
-#include "browser/shell/DialogStyle.h"
+#include "browser/common/DialogStyle.h"
 #include "browser/records/RecordRows.h"
 #include "browser/records/de.h"
-#include "browser/shell/DownloadIEInterface.h"
-#include "browser/shell/UnitFormMain.h"
+#include "browser/shell/MainHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WindowHelpers.h"
@@ -22,8 +21,8 @@
 
 const QString TfrmQc::SearchHint = QStringLiteral("输入网址名称查找");
 
-TfrmQc::TfrmQc(TFormMain *owner)
-    : BorderlessDialog(owner), m_main(owner)
+TfrmQc::TfrmQc(TMainHost &host)
+    : BorderlessDialog(host.dialogOwner()), m_host(host)
 {
     setStyleSheet(dialogStyleSheet());
     cornerCloseButton()->setToolTip(QStringLiteral("关闭"));
@@ -65,7 +64,7 @@ TfrmQc::TfrmQc(TFormMain *owner)
     btnqbb = button("btnqbb", QStringLiteral("清空所有"), 438, 58);
     bbtnClose = button("bbtnClose", QStringLiteral("取消"), 500, 44);
 
-    adoqQc = new TRecordsModel(owner->Dm, this);
+    adoqQc = new TRecordsModel(host.store(), this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(14, 104, 532, 290);
@@ -144,7 +143,7 @@ void TfrmQc::storeFailed(const QString &what, const std::exception &error)
 
 bool TfrmQc::showList(const ListQuery &query)
 {
-    TDm *dm = m_main->Dm;
+    TDm *dm = m_host.store();
     try {
         QVector<qint64> ids;
         switch (query.kind) {
@@ -181,12 +180,7 @@ void TfrmQc::DBGrid1CellClick(const QModelIndex &index)
 // "打开": the address opens in a new tab behind the dialog.
 void TfrmQc::btnOpenClick()
 {
-    TDownloadIEInterface *tabs = m_main->TabManager;
-    if (!tabs)
-        return;
-    tabs->PendingUrl = edtAddr->text();
-    tabs->AddTab();
-    tabs->GetNewTabDispatch();
+    m_host.openInNewTab(edtAddr->text());
 }
 
 // "修改": title, address and flag of the selected record.
@@ -200,7 +194,7 @@ void TfrmQc::SpeedButton1Click()
         return;
     }
     try {
-        m_main->Dm->updateRecord(SelectedRecordId, edtTitle->text(), edtAddr->text(), sy);
+        m_host.store()->updateRecord(SelectedRecordId, edtTitle->text(), edtAddr->text(), sy);
     } catch (const std::exception &e) {
         storeFailed(QStringLiteral("无法修改这条记录。"), e);
     }
@@ -211,7 +205,7 @@ void TfrmQc::SpeedButton1Click()
 void TfrmQc::bbtnOkClick()
 {
     try {
-        m_main->Dm->deleteRecord(SelectedRecordId);
+        m_host.store()->deleteRecord(SelectedRecordId);
     } catch (const std::exception &e) {
         storeFailed(QStringLiteral("无法删除这条记录。"), e);
     }
@@ -223,15 +217,15 @@ void TfrmQc::btnqbbClick()
 {
     auto *de = WindowHelpers::ownedInstance<TfrmDe>(this, QStringLiteral("frmDe"),
                                                     [this] { return new TfrmDe(this); });
-    de->setBackgroundPicture(m_main->img_c->picture());
+    de->setBackgroundPicture(m_host.backgroundPicture());
     de->exec();
     if (de->Answer != QLatin1String("yes") && de->Answer != QLatin1String("no"))
         return;
     try {
         if (de->Answer == QLatin1String("yes"))
-            m_main->Dm->deleteNotFrequent();
+            m_host.store()->deleteNotFrequent();
         else
-            m_main->Dm->deleteAll();
+            m_host.store()->deleteAll();
     } catch (const std::exception &e) {
         storeFailed(QStringLiteral("无法清空地址记录。"), e);
     }

@@ -13,14 +13,14 @@ class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QTableView;
-class TFormMain;
+class TMainHost;
 class TRecordsModel;
 
 class TfrmQc : public BorderlessDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmQc(TFormMain *owner);
+    explicit TfrmQc(TMainHost &host);
 
     // The search box's text while nobody searches.
     static const QString SearchHint;
@@ -71,6 +71,6 @@ private:
     bool showFullList();
     void storeFailed(const QString &what, const std::exception &error);
 
-    TFormMain *m_main;
+    TMainHost &m_host;
     ListQuery m_lastList;
 };

@@ -1,6 +1,6 @@
 #include "browser/records/qu.h"
 
-#include "browser/shell/DialogStyle.h"
+#include "browser/common/DialogStyle.h"
 #include "platform/SkinWidgets.h"
 
 #include <QLabel>

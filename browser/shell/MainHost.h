@@ -3,11 +3,12 @@
 #include "platform/BorderlessDialog.h"
 #include "platform/WindowHelpers.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-class QAction;
 class TDm;
 
 // What the main window offers to the rest of the browser: the store, a new
@@ -41,6 +42,26 @@ public:
     // commands serve (the menu items keep their generic names: "MenuItem7",
     // "N85"; the buttons theirs: "btnZtt"); null when there is none.
     virtual QObject *commandSource(const QString &objectName) const = 0;
+    // Reads the address bar's list again from the store (after the records
+    // changed); failures reach the caller.
+    virtual void refreshAddressList() {}
+
+    // Connects the menu item or button of this object name to slot: a menu
+    // item's triggered, a button's clicked. False when there is none.
+    template<typename Receiver, typename Slot>
+    bool connectCommand(const QString &objectName, Receiver *receiver, Slot slot)
+    {
+        QObject *source = commandSource(objectName);
+        if (auto *action = qobject_cast<QAction *>(source)) {
+            QObject::connect(action, &QAction::triggered, receiver, slot);
+            return true;
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(source)) {
+            QObject::connect(button, &QAbstractButton::clicked, receiver, slot);
+            return true;
+        }
+        return false;
+    }
 
     // The one dialog of this name that the main window owns, made by create
     // on first use (create must give it dialogOwner() as parent), with the

@@ -1,8 +1,12 @@
 #include "browser/shell/UnitFormMain.h"
 
+#include "browser/favourites/FavouritesCommands.h"
+#include "browser/records/RecordsCommands.h"
+#include "browser/records/RecordRows.h"
 #include "browser/shell/AddressRules.h"
+#include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
-#include "browser/shell/Pictures.h"
+#include "browser/common/Pictures.h"
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/TabStrip.h"
 #include "platform/MessageBox.h"
@@ -27,6 +31,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+
+#include <type_traits>
 
 namespace {
 
@@ -66,7 +72,9 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     Dm = new TDm(AppPath);
 
     buildChrome();
-    buildMenus();
+    connectMenu();
+    m_records = new TRecordsCommands(*this, this);
+    m_favourites = new TFavouritesCommands(*this, this);
     FormCreate();
     setUpPageCommands();
 }
@@ -93,6 +101,110 @@ QSize TFormMain::sizeRule(const QSize &size)
 QString TFormMain::addressBarAddress() const
 {
     return AddressRules::addressBarAddress(cmbAddr->currentText());
+}
+
+// The one way an address opens in a new tab: the pending address, a new tab,
+// and the new tab's browser (which nobody here needs).
+void TFormMain::openInNewTab(const QString &address)
+{
+    if (!TabManager)
+        return;
+    TabManager->PendingUrl = address;
+    TabManager->AddTab();
+    TabManager->GetNewTabDispatch();
+}
+
+QImage TFormMain::backgroundPicture() const
+{
+    return img_c->picture();
+}
+
+// The new background shows at once, before any work that follows.
+void TFormMain::setBackgroundPicture(const QImage &picture)
+{
+    img_c->setPicture(picture);
+    if (img_c->isVisible())
+        img_c->repaint();
+}
+
+void TFormMain::showFirstTab()
+{
+    if (PclParent && TabSheet1)
+        PclParent->setCurrentWidget(TabSheet1);
+}
+
+void TFormMain::showStatus(const QString &text)
+{
+    Label1->setText(text);
+}
+
+void TFormMain::showProgress(int progress, int maximum)
+{
+    suiProgressBar1->setVisible(true);
+    suiProgressBar1->setMaximum(maximum);
+    if (progress != -1 && progress <= maximum)
+        suiProgressBar1->setValue(progress);
+    if (maximum == 0)
+        suiProgressBar1->setVisible(false);
+}
+
+QObject *TFormMain::commandSource(const QString &objectName) const
+{
+    if (objectName.isEmpty())
+        return nullptr;
+    // Only the window's own menus and chrome: its dialogs have items of the
+    // same generic names.
+    if (QAction *action = m_menu->item(objectName))
+        return action;
+    return img_c->findChild<SkinButton *>(objectName);
+}
+
+// Rebuilds the address bar's list from the store, frequently used pages first;
+// the address bar's text becomes empty. Failures reach the caller.
+void TFormMain::P_Cdzl()
+{
+    // The list holds the records' ids and reads a record when it is shown, so
+    // that a long history does not hold up the window.
+    auto *list = qobject_cast<TAddressListModel *>(cmbAddr->model());
+    if (!list) {
+        list = new TAddressListModel(Dm, cmbAddr);
+        cmbAddr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cmbAddr->setModel(list);
+        if (auto *view = qobject_cast<QListView *>(cmbAddr->view()))
+            view->setUniformItemSizes(true);
+    }
+    cmbAddr->clear();
+    cmbAddr->clearEditText();
+    list->setIds(Dm->recordIds());
+    cmbAddr->clearEditText();
+}
+
+// Records the page of the clicked tab, once per tab caption.
+void TFormMain::P_TimeAddUrl()
+{
+    if (PclParent->currentWidget() == TabSheet1)
+        return;
+    const int page = PclParent->currentIndex();
+    if (page < 0)
+        return;
+    try {
+        const int i = page - 1;
+        if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
+            return;
+        const QString title = PclParent->tabText(page);
+        const QString address = TabManager->FrameList.at(i)->WebAction->LocationURL();
+        const QString item = title + AddressRules::DoubleBar + address;
+        TabManager->PendingUrl = item;
+        if (!Dm->findByTitle(title)) {
+            cmbAddr->setEditText(item);
+            cmbAddr->addItem(item);
+            Dm->insertVisit(title, address);
+        } else {
+            cmbAddr->setEditText(item);
+        }
+    } catch (const std::exception &) {
+        // A visit that cannot be recorded is simply not recorded.
+    }
 }
 
 void TFormMain::buildChrome()
@@ -195,6 +307,20 @@ void TFormMain::buildChrome()
     suiImageButton1->setTextColor(QColor(0x80, 0, 0));
     suiImageButton1->setToolTip(QStringLiteral("关闭当前页"));
 
+    const std::pair<QWidget *, const char *> names[] = {
+        {img_c, "img_c"}, {img_t, "img_t"}, {suiImagePanel7, "suiImagePanel7"},
+        {SpeedButton1, "SpeedButton1"}, {bbtnBack, "bbtnBack"}, {bbtnUp, "bbtnUp"},
+        {bbtnStop, "bbtnStop"}, {bbtnRefresh, "bbtnRefresh"}, {bbtnFind, "bbtnFind"},
+        {btnScdq, "btnScdq"}, {btnZtt, "btnZtt"}, {btnqc, "btnqc"},
+        {suiImageButton10, "suiImageButton10"}, {suiImageButton4, "suiImageButton4"},
+        {SpeedButton2, "SpeedButton2"}, {btnzxh, "btnzxh"}, {btnzdd, "btnzdd"}, {btnzdh, "btnzdh"},
+        {suiImageButton13, "suiImageButton13"}, {suiImageButton5, "suiImageButton5"},
+        {suiImagePanel9, "suiImagePanel9"}, {Label1, "Label1"}, {suiImagePanel1, "suiImagePanel1"},
+        {suiProgressBar1, "suiProgressBar1"}, {suiImageButton1, "suiImageButton1"},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
+
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TFormMain::SpeedButton1Click);
     connect(bbtnBack, &QAbstractButton::clicked, this, &TFormMain::bbtnBackClick);
     connect(bbtnUp, &QAbstractButton::clicked, this, &TFormMain::bbtnUpClick);
@@ -204,137 +330,50 @@ void TFormMain::buildChrome()
     connect(bbtnFind, &QAbstractButton::clicked, this, &TFormMain::bbtnFindClick);
     connect(btnScdq, &QAbstractButton::clicked, this, &TFormMain::btnScdqClick);
     connect(btnZtt, &QAbstractButton::clicked, this, &TFormMain::btnZttClick);
-    connect(btnqc, &QAbstractButton::clicked, this, &TFormMain::btnqcClick);
     connect(suiImageButton10, &QAbstractButton::clicked, this, &TFormMain::suiImageButton10Click);
     connect(suiImageButton4, &QAbstractButton::clicked, this, &TFormMain::suiImageButton4Click);
-    connect(SpeedButton2, &QAbstractButton::clicked, this, &TFormMain::SpeedButton2Click);
     connect(btnzxh, &QAbstractButton::clicked, this, &TFormMain::btnzxhClick);
     connect(btnzdd, &QAbstractButton::clicked, this, &TFormMain::btnzddClick);
     connect(btnzdh, &QAbstractButton::clicked, this, &TFormMain::btnzdhClick);
     connect(suiImageButton13, &QAbstractButton::clicked, this, &TFormMain::suiImageButton13Click);
     connect(suiImageButton1, &QAbstractButton::clicked, this, &TFormMain::suiImageButton1Click);
-    connect(suiImageButton5, &QAbstractButton::clicked, this, &TFormMain::suiImageButton5Click);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
     connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) { ActiveFrameIndex = page - 1; });
     connect(PclParent->strip(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { suiPopupMenu1->popup(PclParent->strip()->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { m_menu->suiPopupMenu1->popup(PclParent->strip()->mapToGlobal(pos)); });
 }
 
-void TFormMain::buildMenus()
+void TFormMain::connectMenu()
 {
-    const MenuColours mainColours{Qt::white, QColor(0x0A, 0x24, 0x6A), QColor(0xA6, 0xCA, 0xF0), QColor(0x44, 0x4A, 0xA0)};
-    const MenuColours plainColours{Qt::black, Qt::white, Qt::white, QColor(0x31, 0x69, 0xC6)};
-
-    auto item = [this](QMenu *menu, QAction *&action, const char *name, const QString &caption, auto handler) {
-        action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
+    m_menu = new TMainMenu(this);
+    const std::pair<const char *, void (TFormMain::*)()> handlers[] = {
+        {"N56", &TFormMain::N56Click}, {"N57", &TFormMain::N57Click}, {"N58", &TFormMain::N58Click},
+        {"N59", &TFormMain::N59Click}, {"N60", &TFormMain::N60Click}, {"N62", &TFormMain::N62Click},
+        {"N63", &TFormMain::N63Click}, {"N64", &TFormMain::N64Click},
+        {"N65", &TFormMain::N65Click}, {"N66", &TFormMain::N66Click}, {"N67", &TFormMain::N67Click},
+        {"N69", &TFormMain::N69Click}, {"N70", &TFormMain::N70Click},
+        {"N72", &TFormMain::N72Click}, {"N73", &TFormMain::N73Click}, {"N74", &TFormMain::N74Click},
+        {"N75", &TFormMain::N75Click}, {"N76", &TFormMain::N76Click},
+        {"N3", &TFormMain::N3Click}, {"N4", &TFormMain::N4Click}, {"N5", &TFormMain::N5Click},
+        {"N6", &TFormMain::N6Click},
+        {"N78", &TFormMain::N78Click},
+        {"Ping1", &TFormMain::Ping1Click}, {"N7", &TFormMain::N7Click}, {"N82", &TFormMain::N82Click},
+        {"N83", &TFormMain::N83Click}, {"N2", &TFormMain::N2Click}, {"Internet2", &TFormMain::Internet2Click},
+        {"N85", &TFormMain::N85Click}, {"N11", &TFormMain::N11Click},
+        {"N55", &TFormMain::N55Click},
+        {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
+        {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},
+        {"e50", &TFormMain::e50Click},
+        {"MenuItem7", &TFormMain::MenuItem7Click}, {"MenuItem8", &TFormMain::MenuItem8Click},
     };
-    auto submenu = [](QMenu *menu, QAction *&action, const char *name, const QString &caption) {
-        QMenu *sub = menu->addMenu(caption);
-        action = sub->menuAction();
-        action->setObjectName(QLatin1String(name));
-        return sub;
-    };
+    for (const auto &[name, handler] : handlers)
+        connect(m_menu->item(QLatin1String(name)), &QAction::triggered, this, handler);
 
-    popMenuFile = new QMenu(this);
-    styleMenu(popMenuFile, mainColours);
-
-    QMenu *file = submenu(popMenuFile, N48, "N48", QStringLiteral("文件"));
-    item(file, N56, "N56", QStringLiteral("在新窗口中打开"), &TFormMain::N56Click);
-    item(file, N57, "N57", QStringLiteral("保存"), &TFormMain::N57Click)->setVisible(false);
-    item(file, N58, "N58", QStringLiteral("另存为"), &TFormMain::N58Click);
-    item(file, N59, "N59", QStringLiteral("关闭"), &TFormMain::N59Click);
-    item(file, N60, "N60", QStringLiteral("关闭所有"), &TFormMain::N60Click);
-    file->addSeparator();
-    item(file, N62, "N62", QStringLiteral("打印"), &TFormMain::N62Click);
-    item(file, N63, "N63", QStringLiteral("打印预览"), &TFormMain::N63Click);
-    item(file, N64, "N64", QStringLiteral("属性"), &TFormMain::N64Click);
-
-    QMenu *edit = submenu(popMenuFile, N49, "N49", QStringLiteral("编辑"));
-    item(edit, N65, "N65", QStringLiteral("剪切"), &TFormMain::N65Click);
-    item(edit, N66, "N66", QStringLiteral("复制"), &TFormMain::N66Click);
-    item(edit, N67, "N67", QStringLiteral("粘贴"), &TFormMain::N67Click);
-    edit->addSeparator();
-    item(edit, N69, "N69", QStringLiteral("全选"), &TFormMain::N69Click);
-    item(edit, N70, "N70", QStringLiteral("查找"), &TFormMain::N70Click);
-
-    QMenu *view = submenu(popMenuFile, N50, "N50", QStringLiteral("查看"));
-    QMenu *textSize = submenu(view, N71, "N71", QStringLiteral("文字大小"));
-    textSizeGroup = new QActionGroup(this);
-    item(textSize, N72, "N72", QStringLiteral("最大"), &TFormMain::N72Click);
-    item(textSize, N73, "N73", QStringLiteral("较大"), &TFormMain::N73Click);
-    item(textSize, N74, "N74", QStringLiteral("中"), &TFormMain::N74Click);
-    item(textSize, N75, "N75", QStringLiteral("较小"), &TFormMain::N75Click);
-    item(textSize, N76, "N76", QStringLiteral("最小"), &TFormMain::N76Click);
-    for (QAction *a : {N72, N73, N74, N75, N76}) {
-        a->setCheckable(true);
-        textSizeGroup->addAction(a);
-    }
-    // The marks move only when a text size is really applied.
-    textSizeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    N74->setChecked(true);
-    view->addSeparator();
-    item(view, N3, "N3", QStringLiteral("后退"), &TFormMain::N3Click);
-    item(view, N4, "N4", QStringLiteral("向前"), &TFormMain::N4Click);
-    item(view, N5, "N5", QStringLiteral("停止"), &TFormMain::N5Click);
-    item(view, N6, "N6", QStringLiteral("刷新"), &TFormMain::N6Click);
-
-    QMenu *fav = submenu(popMenuFile, N51, "N51", QStringLiteral("收藏"));
-    item(fav, N77, "N77", QStringLiteral("我的收藏"), &TFormMain::N77Click);
-    item(fav, N78, "N78", QStringLiteral("收藏当前页"), &TFormMain::N78Click);
-    fav->addSeparator();
-    item(fav, N80, "N80", QStringLiteral("电脑收藏夹导入岚舟"), &TFormMain::N80Click);
-
-    QMenu *tools = submenu(popMenuFile, N52, "N52", QStringLiteral("工具"));
-    item(tools, N81, "N81", QStringLiteral("清除地址栏记录"), &TFormMain::N81Click);
-    item(tools, Ping1, "Ping1", QStringLiteral("网络诊断"), &TFormMain::Ping1Click);
-    item(tools, N7, "N7", QStringLiteral("添加或删除程序"), &TFormMain::N7Click);
-    item(tools, N82, "N82", QStringLiteral("记事本"), &TFormMain::N82Click);
-    item(tools, N83, "N83", QStringLiteral("计算器"), &TFormMain::N83Click);
-    item(tools, N2, "N2", QStringLiteral("画图"), &TFormMain::N2Click);
-    tools->addSeparator();
-    item(tools, Internet2, "Internet2", QStringLiteral("Internet 选项"), &TFormMain::Internet2Click);
-    item(tools, LZ2, "LZ2", QStringLiteral("LZ 选项"), &TFormMain::LZ2Click);
-
-    QMenu *help = submenu(popMenuFile, N53, "N53", QStringLiteral("帮助"));
-    item(help, N85, "N85", QStringLiteral("在线升级"), &TFormMain::N85Click);
-    help->addSeparator();
-    item(help, N11, "N11", QStringLiteral("关于"), &TFormMain::N11Click);
-
-    popMenuFile->addSeparator();
-    item(popMenuFile, N55, "N55", QStringLiteral("退出"), &TFormMain::N55Click);
-    for (QMenu *m : {file, edit, view, textSize, fav, tools, help})
-        styleMenu(m, mainColours);
-
-    suiPopupMenu1 = new QMenu(this);
-    styleMenu(suiPopupMenu1, mainColours);
-    item(suiPopupMenu1, C1, "C1", QStringLiteral("关闭当前页(&C)"), &TFormMain::C1Click);
-    item(suiPopupMenu1, N9, "N9", QStringLiteral("关闭所有(&A)"), &TFormMain::N9Click);
-
-    pup = new QMenu(this);
-    styleMenu(pup, plainColours);
-    zoomGroup = new QActionGroup(this);
-    item(pup, e200, "e200", QStringLiteral("200%  最大"), &TFormMain::e200Click);
-    item(pup, e150, "e150", QStringLiteral("150%  加大"), &TFormMain::e150Click);
-    item(pup, e100, "e100", QStringLiteral("100%  正常"), &TFormMain::e100Click);
-    item(pup, e50, "e50", QStringLiteral("50%   缩小"), &TFormMain::e50Click);
-    for (QAction *a : {e200, e150, e100, e50}) {
-        a->setCheckable(true);
-        zoomGroup->addAction(a);
-    }
-    e100->setChecked(true);
-
-    suiPopupMenu3 = new QMenu(this);
-    styleMenu(suiPopupMenu3, plainColours);
-    item(suiPopupMenu3, MenuItem7, "MenuItem7", QStringLiteral("全屏"), &TFormMain::MenuItem7Click);
-    item(suiPopupMenu3, MenuItem8, "MenuItem8", QStringLiteral("区域"), &TFormMain::MenuItem8Click);
     for (SkinButton *b : {btnZtt, btnqc}) {
         b->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(b, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint &) { suiPopupMenu3->popup(QCursor::pos()); });
+                [this](const QPoint &) { m_menu->suiPopupMenu3->popup(QCursor::pos()); });
     }
 }
 
@@ -397,7 +436,7 @@ void TFormMain::FormShow()
     }
     try {
         P_Cdzl();
-        applyStoredBackground();
+        m_records->applyStoredBackground();
     } catch (const std::exception &) {
         // The list and background stay as far as they got.
     }
@@ -435,7 +474,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (exitRoutine()) {
+    if (m_records->exitRoutine()) {
         m_ending = true;
         event->accept();
         emit programEnded();
@@ -446,7 +485,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
 
 void TFormMain::SpeedButton1Click()
 {
-    popMenuFile->popup(QCursor::pos());
+    m_menu->popMenuFile->popup(QCursor::pos());
 }
 
 void TFormMain::btnzxhClick()
@@ -574,6 +613,18 @@ void TFormMain::N5Click()
 void TFormMain::N6Click()
 {
     bbtnRefreshClick();
+}
+
+// "退出" and the close button.
+void TFormMain::N55Click()
+{
+    if (!m_records->exitRoutine())
+        return;
+    delete TabManager;
+    TabManager = nullptr;
+    m_ending = true;
+    close();
+    emit programEnded();
 }
 
 void TFormMain::N3Click() {}

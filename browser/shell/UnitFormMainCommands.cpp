@@ -2,6 +2,7 @@
 #include "browser/shell/UnitFormMain.h"
 
 #include "browser/shell/DownloadIEInterface.h"
+#include "browser/shell/MainMenu.h"
 #include "browser/shell/PageDialogs.h"
 #include "browser/shell/TabStrip.h"
 #include "platform/SkinWidgets.h"
@@ -104,56 +105,47 @@ void TFormMain::N70Click()
     QApplication::sendEvent(target, &release);
 }
 
-// The text-size marks: exactly one, on the level last applied (2 at start).
-static const char TextSizeLevel[] = "lzTextSizeLevel";
-
-static void markTextSize(TFormMain *w, int level)
+void TFormMain::markTextSize(int level)
 {
-    QAction *const items[5] = {w->N76, w->N75, w->N74, w->N73, w->N72};
+    QAction *const items[5] = {m_menu->N76, m_menu->N75, m_menu->N74, m_menu->N73, m_menu->N72};
     for (int i = 0; i < 5; ++i)
         items[i]->setChecked(i == level);
-    w->setProperty(TextSizeLevel, level);
+    m_textSizeLevel = level;
 }
 
-static int markedTextSize(const TFormMain *w)
+// The menu has toggled its mark already; the marks move only when the size is
+// really applied.
+void TFormMain::textSizeItemClick(unsigned level)
 {
-    const QVariant v = w->property(TextSizeLevel);
-    return v.isValid() ? v.toInt() : 2;
-}
-
-// A text-size item: the menu has toggled its mark already; the marks move
-// only when the size is really applied.
-static void textSizeItemClick(TFormMain *w, unsigned level)
-{
-    markTextSize(w, markedTextSize(w));
-    if (w->PclParent->currentWidget() == w->TabSheet1)
+    markTextSize(m_textSizeLevel);
+    if (PclParent->currentWidget() == TabSheet1)
         return;
-    w->P_WebFont(level);
+    P_WebFont(level);
 }
 
 void TFormMain::N72Click()
 {
-    textSizeItemClick(this, 4);
+    textSizeItemClick(4);
 }
 
 void TFormMain::N73Click()
 {
-    textSizeItemClick(this, 3);
+    textSizeItemClick(3);
 }
 
 void TFormMain::N74Click()
 {
-    textSizeItemClick(this, 2);
+    textSizeItemClick(2);
 }
 
 void TFormMain::N75Click()
 {
-    textSizeItemClick(this, 1);
+    textSizeItemClick(1);
 }
 
 void TFormMain::N76Click()
 {
-    textSizeItemClick(this, 0);
+    textSizeItemClick(0);
 }
 
 // Text size of the active tab's page (ActiveFrameIndex as last refreshed).
@@ -166,7 +158,7 @@ void TFormMain::P_WebFont(unsigned level)
             return;
         WebBrowser *browser = TabManager->FrameList.at(ActiveFrameIndex)->WebAction;
         if (browser && browser->ExecWB(WebBrowser::CmdZoom, WebBrowser::DontPromptUser, int(level)))
-            markTextSize(this, int(level));
+            markTextSize(int(level));
     } catch (...) {
     }
 }
@@ -184,27 +176,27 @@ void TFormMain::zoomItemClick(QAction *item, double factor, const QString &capti
 
 void TFormMain::e200Click()
 {
-    zoomItemClick(e200, 2.0, QStringLiteral("   200%"));
+    zoomItemClick(m_menu->e200, 2.0, QStringLiteral("   200%"));
 }
 
 void TFormMain::e150Click()
 {
-    zoomItemClick(e150, 1.5, QStringLiteral("   150%"));
+    zoomItemClick(m_menu->e150, 1.5, QStringLiteral("   150%"));
 }
 
 void TFormMain::e100Click()
 {
-    zoomItemClick(e100, 1.0, QStringLiteral("   100%"));
+    zoomItemClick(m_menu->e100, 1.0, QStringLiteral("   100%"));
 }
 
 void TFormMain::e50Click()
 {
-    zoomItemClick(e50, 0.5, QStringLiteral("   50%"));
+    zoomItemClick(m_menu->e50, 0.5, QStringLiteral("   50%"));
 }
 
 void TFormMain::suiImageButton4Click()
 {
-    pup->popup(QCursor::pos());
+    m_menu->pup->popup(QCursor::pos());
 }
 
 // "网络诊断" of the Tools menu opens the zoom menu, like the zoom button.

@@ -1,12 +1,14 @@
 // Capture, update and tools commands of the main window.
 #include "browser/shell/UnitFormMain.h"
 
+#include "browser/shell/MainMenu.h"
+
 #include <QCursor>
 #include <QMenu>
 
 void TFormMain::btnZttClick()
 {
-    suiPopupMenu3->popup(QCursor::pos());
+    m_menu->suiPopupMenu3->popup(QCursor::pos());
 }
 
 void TFormMain::MenuItem7Click() {}

@@ -3,8 +3,6 @@
 #include "browser/shell/DownloadIEInterface.h"
 #include "platform/WebBrowser.h"
 
-#include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 TFrameWebBrowser::TFrameWebBrowser(TFrameHost *host, QWidget *parent)
@@ -48,18 +46,12 @@ void TFrameWebBrowser::WebActionTitleChange(const QString &title)
 // Every tab's frame writes here, so the label shows the latest text of any tab.
 void TFrameWebBrowser::WebActionStatusTextChange(const QString &text)
 {
-    m_host->statusLabel()->setText(text);
+    m_host->showStatus(text);
 }
 
 void TFrameWebBrowser::WebActionProgressChange(int progress, int maximum)
 {
-    QProgressBar *bar = m_host->progressBar();
-    bar->setVisible(true);
-    bar->setMaximum(maximum);
-    if (progress != -1 && progress <= maximum)
-        bar->setValue(progress);
-    if (maximum == 0)
-        bar->setVisible(false);
+    m_host->showProgress(progress, maximum);
 }
 
 void TFrameWebBrowser::WebActionBeforeNavigate2(const QUrl &)

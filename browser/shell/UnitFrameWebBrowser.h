@@ -3,8 +3,6 @@
 #include <QFrame>
 #include <QPointer>
 
-class QLabel;
-class QProgressBar;
 class QUrl;
 class QWebEngineProfile;
 class TDownloadIEInterface;
@@ -18,8 +16,11 @@ public:
     virtual ~TFrameHost() = default;
     virtual QWebEngineProfile *webProfile() const = 0;
     virtual TDownloadIEInterface *tabManager() const = 0;
-    virtual QLabel *statusLabel() const = 0;
-    virtual QProgressBar *progressBar() const = 0;
+    // The status bar's text: the latest of any tab's.
+    virtual void showStatus(const QString &text) = 0;
+    // A page's load progress: progress of maximum; -1 or more than maximum
+    // keeps the shown value, a maximum of 0 hides the bar.
+    virtual void showProgress(int progress, int maximum) = 0;
     // The address-bar address by the go command's rule.
     virtual QString addressBarAddress() const = 0;
 };

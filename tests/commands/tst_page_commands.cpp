@@ -9,6 +9,7 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebDialogs.h"
+#include "tests/common/Named.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,7 +165,7 @@ private slots:
 
 private:
     WebBrowser *openTab(const QString &path, const QString &title);
-    WebBrowser *firstBrowser() const { return m_window->FrameWebBrowserDefault->WebAction; }
+    WebBrowser *firstBrowser() const { return named<TFrameWebBrowser>(m_window, "FrameWebBrowserDefault")->WebAction; }
 
     PageServer m_server;
     QTemporaryDir m_appDir;
@@ -181,7 +182,7 @@ void PageCommandsTest::initTestCase()
     MessageBox::setHook([](const MessageBox::Request &) { return QMessageBox::Ok; });
     m_window = new TFormMain(m_appDir.path(), m_server.url(QString()));
     m_dialogs.folder = m_out.path();
-    m_dialogs.real = m_window->Dialogs;
+    m_dialogs.real = m_window->pageDialogs();
     WebBrowser::setDialogs(&m_dialogs);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -197,9 +198,9 @@ void PageCommandsTest::cleanupTestCase()
 
 WebBrowser *PageCommandsTest::openTab(const QString &path, const QString &title)
 {
-    m_window->TabManager->PendingUrl = m_server.url(path);
-    m_window->TabManager->AddTab();
-    WebBrowser *b = m_window->TabManager->GetNewTabDispatch();
+    m_window->tabManager()->PendingUrl = m_server.url(path);
+    m_window->tabManager()->AddTab();
+    WebBrowser *b = m_window->tabManager()->GetNewTabDispatch();
     if (!QTest::qWaitFor([&] { return b->LocationName() == title; }, 20000))
         return nullptr;
     // The document is complete once its text can be read.
@@ -210,16 +211,16 @@ WebBrowser *PageCommandsTest::openTab(const QString &path, const QString &title)
 
 void PageCommandsTest::firstTabCommandsDoNothing()
 {
-    m_window->PclParent->setCurrentIndex(0);
+    named<TabControl>(m_window, "PclParent")->setCurrentIndex(0);
     const int saveAs = m_dialogs.saveAsAsked, print = m_dialogs.printAsked,
               properties = m_dialogs.propertiesShown, preview = m_dialogs.previewShown;
-    m_window->N58Click();
-    m_window->N62Click();
-    m_window->N63Click();
-    m_window->N64Click();
-    m_window->N69Click();
-    m_window->N73Click();
-    m_window->e50Click();
+    named<QAction>(m_window, "N58")->trigger();
+    named<QAction>(m_window, "N62")->trigger();
+    named<QAction>(m_window, "N63")->trigger();
+    named<QAction>(m_window, "N64")->trigger();
+    named<QAction>(m_window, "N69")->trigger();
+    named<QAction>(m_window, "N73")->trigger();
+    named<QAction>(m_window, "e50")->trigger();
 
     // A round trip to the page: whatever the commands sent has arrived.
     QCOMPARE(evaluate(firstBrowser(), QStringLiteral("window.getSelection().toString()")).toString(), QString());
@@ -229,21 +230,21 @@ void PageCommandsTest::firstTabCommandsDoNothing()
     QCOMPARE(m_dialogs.previewShown, preview);
     QCOMPARE(firstBrowser()->page()->settings()->fontSize(QWebEngineSettings::DefaultFontSize),
              WebBrowser::textSizePixels(2));
-    QVERIFY(m_window->N74->isChecked());
-    QVERIFY(!m_window->N73->isChecked());
+    QVERIFY(named<QAction>(m_window, "N74")->isChecked());
+    QVERIFY(!named<QAction>(m_window, "N73")->isChecked());
     // The zoom item takes the mark all the same; the page and the caption stay.
-    QVERIFY(m_window->e50->isChecked());
-    QVERIFY(!m_window->e100->isChecked());
+    QVERIFY(named<QAction>(m_window, "e50")->isChecked());
+    QVERIFY(!named<QAction>(m_window, "e100")->isChecked());
     QCOMPARE(firstBrowser()->pageZoom(), 1.0);
-    QCOMPARE(m_window->suiImageButton4->text(), QString());
-    m_window->e100Click();
+    QCOMPARE(named<SkinButton>(m_window, "suiImageButton4")->text(), QString());
+    named<QAction>(m_window, "e100")->trigger();
 }
 
 void PageCommandsTest::addedTabCommandsReachThePage()
 {
     WebBrowser *b = openTab(QStringLiteral("/page.html"), QStringLiteral("Lanzhou Page"));
     QVERIFY(b);
-    QCOMPARE(m_window->PclParent->currentWidget(), m_window->TabManager->SheetList.last());
+    QCOMPARE(named<TabControl>(m_window, "PclParent")->currentWidget(), m_window->tabManager()->SheetList.last());
 
     // The clipboard commands act on the focused frame, as after a click on the page.
     m_window->activateWindow();
@@ -251,31 +252,31 @@ void PageCommandsTest::addedTabCommandsReachThePage()
     b->view()->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(b, QStringLiteral("document.hasFocus()")).toBool(), 10000);
     QApplication::clipboard()->setText(QStringLiteral("before"));
-    m_window->N69Click();
-    m_window->N66Click();
+    named<QAction>(m_window, "N69")->trigger();
+    named<QAction>(m_window, "N66")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text().contains(QStringLiteral("Hello lanzhou river")), 10000);
-    QCOMPARE(m_window->ActiveFrameIndex, m_window->TabManager->FrameList.size() - 1);
+    QCOMPARE(m_window->activeFrameIndex(), m_window->tabManager()->FrameList.size() - 1);
 
-    m_window->e50Click();
+    named<QAction>(m_window, "e50")->trigger();
     QCOMPARE(b->pageZoom(), 0.5);
-    QCOMPARE(m_window->suiImageButton4->text(), QStringLiteral("   50%"));
-    for (QAction *a : {m_window->e200, m_window->e150, m_window->e100, m_window->e50})
-        QCOMPARE(a->isChecked(), a == m_window->e50);
+    QCOMPARE(named<SkinButton>(m_window, "suiImageButton4")->text(), QStringLiteral("   50%"));
+    for (QAction *a : {named<QAction>(m_window, "e200"), named<QAction>(m_window, "e150"), named<QAction>(m_window, "e100"), named<QAction>(m_window, "e50")})
+        QCOMPARE(a->isChecked(), a == named<QAction>(m_window, "e50"));
 
     // The zoom is clamped to what the engine can show.
     b->setPageZoom(20.0);
     QCOMPARE(b->pageZoom(), WebBrowser::MaxZoom);
     b->setPageZoom(0.5);
 
-    m_window->N73->trigger(); // the menu toggles the mark before the handler runs
+    named<QAction>(m_window, "N73")->trigger(); // the menu toggles the mark before the handler runs
     QCOMPARE(b->page()->settings()->fontSize(QWebEngineSettings::DefaultFontSize), WebBrowser::textSizePixels(3));
-    for (QAction *a : {m_window->N72, m_window->N73, m_window->N74, m_window->N75, m_window->N76})
-        QCOMPARE(a->isChecked(), a == m_window->N73);
-    m_window->N74Click();
-    QVERIFY(m_window->N74->isChecked());
-    QVERIFY(!m_window->N73->isChecked());
+    for (QAction *a : {named<QAction>(m_window, "N72"), named<QAction>(m_window, "N73"), named<QAction>(m_window, "N74"), named<QAction>(m_window, "N75"), named<QAction>(m_window, "N76")})
+        QCOMPARE(a->isChecked(), a == named<QAction>(m_window, "N73"));
+    named<QAction>(m_window, "N74")->trigger();
+    QVERIFY(named<QAction>(m_window, "N74")->isChecked());
+    QVERIFY(!named<QAction>(m_window, "N73")->isChecked());
 
-    m_window->N64Click();
+    named<QAction>(m_window, "N64")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.propertiesShown, 1, 10000);
     QCOMPARE(m_dialogs.properties.title, QStringLiteral("Lanzhou Page"));
     QCOMPARE(m_dialogs.properties.address, m_server.url(QStringLiteral("/page.html")));
@@ -288,16 +289,16 @@ void PageCommandsTest::zoomStartsAtHundredOnNextDocument()
 {
     WebBrowser *b = openTab(QStringLiteral("/page.html"), QStringLiteral("Lanzhou Page"));
     QVERIFY(b);
-    m_window->e200Click();
+    named<QAction>(m_window, "e200")->trigger();
     QCOMPARE(b->pageZoom(), 2.0);
     b->Navigate(m_server.url(QStringLiteral("/other.html")));
     QTRY_COMPARE_WITH_TIMEOUT(b->LocationName(), QStringLiteral("Other"), 20000);
     QCOMPARE(evaluate(b, QStringLiteral("document.readyState")).toString(), QStringLiteral("complete"));
     QCOMPARE(b->pageZoom(), 1.0);
     // The marks and the caption are the window's, not the document's.
-    QVERIFY(m_window->e200->isChecked());
-    QCOMPARE(m_window->suiImageButton4->text(), QStringLiteral("   200%"));
-    m_window->e100Click();
+    QVERIFY(named<QAction>(m_window, "e200")->isChecked());
+    QCOMPARE(named<SkinButton>(m_window, "suiImageButton4")->text(), QStringLiteral("   200%"));
+    named<QAction>(m_window, "e100")->trigger();
 }
 
 void PageCommandsTest::find_data()
@@ -318,9 +319,9 @@ void PageCommandsTest::find()
     QFETCH(bool, matchCase);
     QFETCH(int, matches);
     QFETCH(QString, result);
-    WebBrowser *b = m_window->TabManager->FrameList.isEmpty() ? nullptr : m_window->TabManager->FrameList.first()->WebAction;
+    WebBrowser *b = m_window->tabManager()->FrameList.isEmpty() ? nullptr : m_window->tabManager()->FrameList.first()->WebAction;
     QVERIFY(b);
-    m_window->PclParent->setCurrentIndex(1);
+    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
     FindBar *bar = FindBar::open(b);
     QCOMPARE(FindBar::open(b), bar); // one bar per page
     QSignalSpy found(bar, &FindBar::found);
@@ -343,35 +344,35 @@ void PageCommandsTest::find()
 
 void PageCommandsTest::findCommandGoesToFocusedWidget()
 {
-    WebBrowser *b = m_window->TabManager->FrameList.first()->WebAction;
-    m_window->PclParent->setCurrentIndex(1);
+    WebBrowser *b = m_window->tabManager()->FrameList.first()->WebAction;
+    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 
-    m_window->cmbAddr->setFocus();
-    QTRY_VERIFY(m_window->cmbAddr->hasFocus());
+    named<QComboBox>(m_window, "cmbAddr")->setFocus();
+    QTRY_VERIFY(named<QComboBox>(m_window, "cmbAddr")->hasFocus());
     const int before = m_dialogs.findShown;
-    m_window->N70Click();
+    named<QAction>(m_window, "N70")->trigger();
     QCOMPARE(m_dialogs.findShown, before);
 
     b->view()->setFocus();
     QTRY_VERIFY(b->isAncestorOf(QApplication::focusWidget()));
-    m_window->N70Click();
+    named<QAction>(m_window, "N70")->trigger();
     QCOMPARE(m_dialogs.findShown, before + 1);
 
     // The first tab: nothing.
-    m_window->PclParent->setCurrentIndex(0);
+    named<TabControl>(m_window, "PclParent")->setCurrentIndex(0);
     firstBrowser()->view()->setFocus();
-    m_window->N70Click();
+    named<QAction>(m_window, "N70")->trigger();
     QCOMPARE(m_dialogs.findShown, before + 1);
 }
 
 void PageCommandsTest::saveAsAndPrintWriteFiles()
 {
-    WebBrowser *b = m_window->TabManager->FrameList.first()->WebAction;
-    m_window->PclParent->setCurrentIndex(1);
+    WebBrowser *b = m_window->tabManager()->FrameList.first()->WebAction;
+    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
 
-    m_window->N58Click();
+    named<QAction>(m_window, "N58")->trigger();
     QCOMPARE(m_dialogs.saveAsAsked, 1);
     const QString saved = m_out.filePath(QStringLiteral("saved.mht"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 20000);
@@ -382,7 +383,7 @@ void PageCommandsTest::saveAsAndPrintWriteFiles()
     QVERIFY(archive.contains("Hello lanzhou river"));
 
     QSignalSpy printed(b, &WebBrowser::PrintFinished);
-    m_window->N62Click();
+    named<QAction>(m_window, "N62")->trigger();
     QCOMPARE(m_dialogs.printAsked, 1);
     QVERIFY(b->isPrinting());
     // A second print while the first runs is refused.
@@ -397,8 +398,8 @@ void PageCommandsTest::saveAsAndPrintWriteFiles()
 
 void PageCommandsTest::printPreviewPaintsThePage()
 {
-    m_window->PclParent->setCurrentIndex(1);
-    m_window->N63Click();
+    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
+    named<QAction>(m_window, "N63")->trigger();
     QCOMPARE(m_dialogs.previewShown, 1);
     auto *preview = m_window->findChild<QPrintPreviewDialog *>(QStringLiteral("frmPrintPreview"));
     QVERIFY(preview);
@@ -411,18 +412,18 @@ void PageCommandsTest::printPreviewPaintsThePage()
 
     // A preview closed while its page is still being printed into it goes
     // once that print is over; the page prints again afterwards.
-    WebBrowser *b = m_window->TabManager->FrameList.first()->WebAction;
+    WebBrowser *b = m_window->tabManager()->FrameList.first()->WebAction;
     QPointer<QPrintPreviewDialog> closed;
     QTimer::singleShot(0, m_window, [&] {
         closed = m_window->findChild<QPrintPreviewDialog *>(QStringLiteral("frmPrintPreview"));
         if (closed)
             closed->close();
     });
-    m_window->N63Click();
+    named<QAction>(m_window, "N63")->trigger();
     QVERIFY(closed);
     QTRY_VERIFY_WITH_TIMEOUT(!closed, 30000);
     QVERIFY(!b->isPrinting());
-    m_window->N63Click();
+    named<QAction>(m_window, "N63")->trigger();
     preview = m_window->findChild<QPrintPreviewDialog *>(QStringLiteral("frmPrintPreview"));
     QVERIFY(preview);
     QTRY_VERIFY_WITH_TIMEOUT(preview->findChild<QPrintPreviewWidget *>()->pageCount() >= 1, 30000);
@@ -434,7 +435,7 @@ void PageCommandsTest::downloadLandsInChosenFolder()
     WebBrowser *b = openTab(QStringLiteral("/page.html"), QStringLiteral("Lanzhou Page"));
     QVERIFY(b);
     QString suggested;
-    DownloadManager *downloads = m_window->Dialogs->downloads();
+    DownloadManager *downloads = m_window->pageDialogs()->downloads();
     downloads->setPathChooser([&](const QString &path) {
         suggested = path;
         return m_out.filePath(QFileInfo(path).fileName());

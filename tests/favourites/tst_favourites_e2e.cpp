@@ -9,9 +9,11 @@
 #include "browser/shell/UnitFormMain.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 #include "platform/MessageBox.h"
+#include "platform/SkinWidgets.h"
 #include "platform/TextCodec.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
+#include "tests/common/Named.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,7 +121,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     w->show();
 
     // "电脑收藏夹导入岚舟": the page is written and the dialog shows it.
-    w->N80Click();
+    w->findChild<QAction *>(QStringLiteral("N80"))->trigger();
     auto *lzFav = w->findChild<TfrmLzFav *>(QStringLiteral("frmLzFav"));
     QVERIFY(lzFav);
     QVERIFY(lzFav->isVisible());
@@ -156,12 +158,12 @@ void FavouritesEndToEndTest::importThenLookUp()
     QCOMPARE(m_boxes.first().text, QStringLiteral("电脑收藏夹导入岚舟完毕！!"));
     QCOMPARE(m_boxes.first().caption, QStringLiteral("提示"));
     QVERIFY(!lzFav->isVisible());
-    QCOMPARE(w->PclParent->currentWidget(), w->TabSheet1);
+    QCOMPARE(named<TabControl>(w, "PclParent")->currentWidget(), named<QWidget>(w, "TabSheet1"));
     QVERIFY(lzFav->bbtnOk->isEnabled());
     QCOMPARE(lzFav->bbtnOk->text(), QStringLiteral("开始导入"));
 
     // "我的收藏": Enter in the password edit opens the page of that password.
-    w->N77Click();
+    w->findChild<QAction *>(QStringLiteral("N77"))->trigger();
     auto *wdsc = w->findChild<TfrmWdsc *>(QStringLiteral("frmWdsc"));
     QVERIFY(wdsc);
     QVERIFY(wdsc->isVisible());
@@ -169,8 +171,8 @@ void FavouritesEndToEndTest::importThenLookUp()
     snapshot(wdsc, "my-favourites-dialog");
     QTest::keyClick(wdsc->edtCheck, Qt::Key_Return);
     QVERIFY(!wdsc->isVisible());
-    QCOMPARE(w->PclParent->count(), 2);
-    WebBrowser *tab = w->TabManager->GetNewTabDispatch();
+    QCOMPARE(named<TabControl>(w, "PclParent")->count(), 2);
+    WebBrowser *tab = w->tabManager()->GetNewTabDispatch();
     QVERIFY(tab);
     QCOMPARE(tab->page()->requestedUrl().toString(QUrl::FullyEncoded),
              LzFav::lookupAddress(m_site, password));
@@ -182,7 +184,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     snapshot(w.get(), "my-favourites-tab");
 
     // The password is kept for the next opening.
-    w->N77Click();
+    w->findChild<QAction *>(QStringLiteral("N77"))->trigger();
     QCOMPARE(wdsc->edtCheck->text(), QStringLiteral("  ") + password + QStringLiteral(" "));
     wdsc->suiButton2->click();
     QVERIFY(!wdsc->isVisible());
@@ -192,7 +194,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     m_service.terminate();
     QVERIFY(m_service.waitForFinished());
     lzFav->setRequestInterval(50);
-    w->suiImageButton5Click();
+    w->findChild<SkinButton *>(QStringLiteral("suiImageButton5"))->click();
     QVERIFY(lzFav->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);
     lzFav->bbtnOk->click();

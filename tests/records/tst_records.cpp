@@ -8,7 +8,7 @@
 #include "browser/records/qc.h"
 #include "browser/records/qu.h"
 #include "browser/shell/DownloadIEInterface.h"
-#include "browser/shell/Pictures.h"
+#include "browser/common/Pictures.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/MessageBox.h"
@@ -16,7 +16,9 @@
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
+#include "tests/common/Named.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -207,14 +209,14 @@ TfrmQc *RecordsTest::openManager()
     // The manager is modal in the browser; here it is shown beside the window
     // so the test can work its controls.
     auto *qc = WindowHelpers::ownedInstance<TfrmQc>(m_w.get(), QStringLiteral("frmQc"),
-                                                    [this] { return new TfrmQc(m_w.get()); });
+                                                    [this] { return new TfrmQc(*m_w); });
     qc->show();
     return qc;
 }
 
 TfrmSet *RecordsTest::openOptions()
 {
-    m_w->LZ2Click();
+    m_w->findChild<QAction *>(QStringLiteral("LZ2"))->trigger();
     return m_w->findChild<TfrmSet *>(QStringLiteral("frmSet"), Qt::FindDirectChildrenOnly);
 }
 
@@ -225,15 +227,15 @@ namespace {
 // Opens address in a new tab and waits until its caption is caption.
 void openTab(TFormMain *w, const QString &address, const QString &caption)
 {
-    w->TabManager->PendingUrl = address;
-    w->TabManager->AddTab();
-    const int page = w->PclParent->count() - 1;
-    QTRY_COMPARE_WITH_TIMEOUT(w->PclParent->tabText(page), caption, Timeout);
+    w->tabManager()->PendingUrl = address;
+    w->tabManager()->AddTab();
+    const int page = named<TabControl>(w, "PclParent")->count() - 1;
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(w, "PclParent")->tabText(page), caption, Timeout);
 }
 
 void clickTab(TFormMain *w, int page)
 {
-    TabStrip *strip = w->PclParent->strip();
+    TabStrip *strip = named<TabControl>(w, "PclParent")->strip();
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(page).center());
 }
 
@@ -253,23 +255,23 @@ void RecordsTest::visitIsRecordedOnceOnTabClick()
     QVERIFY(m_w);
     const QString url = m_server.url(QStringLiteral("Alpha"));
     openTab(m_w.get(), url, QStringLiteral("Alpha"));
-    QCOMPARE(rowsTitled(m_w->Dm, QStringLiteral("Alpha")), 0);  // opening alone records nothing
+    QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("Alpha")), 0);  // opening alone records nothing
 
     clickTab(m_w.get(), 1);
-    QCOMPARE(rowsTitled(m_w->Dm, QStringLiteral("Alpha")), 1);
+    QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("Alpha")), 1);
     const QString item = QStringLiteral("Alpha\u2016") + url;
-    QCOMPARE(m_w->cmbAddr->currentText(), item);
-    QCOMPARE(m_w->cmbAddr->itemText(m_w->cmbAddr->count() - 1), item);
-    QCOMPARE(m_w->TabManager->PendingUrl, item);
-    const BtRecord first = *m_w->Dm->findByTitle(QStringLiteral("Alpha"));
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), item);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->itemText(named<QComboBox>(m_w, "cmbAddr")->count() - 1), item);
+    QCOMPARE(m_w->tabManager()->PendingUrl, item);
+    const BtRecord first = *m_w->store()->findByTitle(QStringLiteral("Alpha"));
     QCOMPARE(first.ur, url);
     QCOMPARE(first.rq, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(first.sy, 0);
 
-    const int listed = m_w->cmbAddr->count();
+    const int listed = named<QComboBox>(m_w, "cmbAddr")->count();
     clickTab(m_w.get(), 1);
-    QCOMPARE(rowsTitled(m_w->Dm, QStringLiteral("Alpha")), 1);
-    QCOMPARE(m_w->cmbAddr->count(), listed);
+    QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("Alpha")), 1);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->count(), listed);
 }
 
 void RecordsTest::sameCaptionIsRecordedOnce()
@@ -283,10 +285,10 @@ void RecordsTest::sameCaptionIsRecordedOnce()
     openTab(m_w.get(), second, QStringLiteral("ABCDEFGH..."));
     clickTab(m_w.get(), 2);
 
-    QCOMPARE(rowsTitled(m_w->Dm, QStringLiteral("ABCDEFGH...")), 1);
-    QCOMPARE(m_w->Dm->findByTitle(QStringLiteral("ABCDEFGH..."))->ur, first);
+    QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("ABCDEFGH...")), 1);
+    QCOMPARE(m_w->store()->findByTitle(QStringLiteral("ABCDEFGH..."))->ur, first);
     // The second page only shows its item.
-    QCOMPARE(m_w->cmbAddr->currentText(), QStringLiteral("ABCDEFGH...\u2016") + second);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), QStringLiteral("ABCDEFGH...\u2016") + second);
 }
 
 void RecordsTest::firstTabRecordsNothing()
@@ -294,11 +296,11 @@ void RecordsTest::firstTabRecordsNothing()
     m_w = openWindow();
     QVERIFY(m_w);
     openTab(m_w.get(), m_server.url(QStringLiteral("Beta")), QStringLiteral("Beta"));
-    const QString text = m_w->cmbAddr->currentText();
-    m_w->PclParent->setCurrentIndex(0);
+    const QString text = named<QComboBox>(m_w, "cmbAddr")->currentText();
+    named<TabControl>(m_w, "PclParent")->setCurrentIndex(0);
     clickTab(m_w.get(), 0);
-    QVERIFY(m_w->Dm->allRecords().isEmpty());
-    QCOMPARE(m_w->cmbAddr->currentText(), text);
+    QVERIFY(m_w->store()->allRecords().isEmpty());
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), text);
 }
 
 void RecordsTest::titleWithApostropheIsRecorded()
@@ -308,9 +310,9 @@ void RecordsTest::titleWithApostropheIsRecorded()
     const QString url = m_server.url(QStringLiteral("It's"));
     openTab(m_w.get(), url, QStringLiteral("It's"));
     clickTab(m_w.get(), 1);
-    QCOMPARE(rowsTitled(m_w->Dm, QStringLiteral("It's")), 1);
+    QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("It's")), 1);
     clickTab(m_w.get(), 1);
-    QCOMPARE(rowsTitled(m_w->Dm, QStringLiteral("It's")), 1);
+    QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("It's")), 1);
 }
 
 void RecordsTest::addressListPutsFrequentFirst()
@@ -326,12 +328,12 @@ void RecordsTest::addressListPutsFrequentFirst()
     m_w = openWindow();
     QVERIFY(m_w);
     QStringList items;
-    for (int i = 0; i < m_w->cmbAddr->count(); ++i)
-        items << m_w->cmbAddr->itemText(i);
+    for (int i = 0; i < named<QComboBox>(m_w, "cmbAddr")->count(); ++i)
+        items << named<QComboBox>(m_w, "cmbAddr")->itemText(i);
     // sy descending: 2 (no prefix), 1 (prefixed), 0.
     QCOMPARE(items, QStringList({QStringLiteral("two\u2016http://c/"), QStringLiteral("常用: often\u2016http://b/"),
                                  QStringLiteral("plain\u2016http://a/")}));
-    QVERIFY(m_w->cmbAddr->currentText().startsWith(QStringLiteral("常用：岚舟_")));
+    QVERIFY(named<QComboBox>(m_w, "cmbAddr")->currentText().startsWith(QStringLiteral("常用：岚舟_")));
 }
 
 // --- record manager ---------------------------------------------------------
@@ -453,7 +455,7 @@ void RecordsTest::changeStoresTitleAddressAndFlag()
     qc->suiEdit1->setText(flag);
     qc->SpeedButton1->click();
 
-    const auto records = m_w->Dm->recordsByIds({id});
+    const auto records = m_w->store()->recordsByIds({id});
     QCOMPARE(records.size(), 1);
     if (stored) {
         QVERIFY(m_messages.isEmpty());
@@ -521,7 +523,7 @@ void RecordsTest::clearAsksAndClears()
     else
         QCOMPARE(titles(qc), left);  // the full list
     QStringList stored;
-    for (const BtRecord &r : m_w->Dm->allRecords())
+    for (const BtRecord &r : m_w->store()->allRecords())
         stored << r.bt;
     QCOMPARE(stored, left);
     // Found again, not made again.
@@ -557,15 +559,15 @@ void RecordsTest::closingRebuildsAddressList()
     seed(m_dir->path());
     m_w = openWindow();
     QVERIFY(m_w);
-    QCOMPARE(m_w->cmbAddr->count(), 4);
-    m_w->Dm->deleteAll();
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->count(), 4);
+    m_w->store()->deleteAll();
     clickWhenShown(m_w.get(), QStringLiteral("frmQc"), QStringLiteral("bbtnClose"));
-    m_w->btnqc->click();
-    QCOMPARE(m_w->cmbAddr->count(), 0);
-    QCOMPARE(m_w->cmbAddr->currentText(), QString());
+    named<SkinButton>(m_w, "btnqc")->click();
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->count(), 0);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), QString());
     auto *qc = m_w->findChild<TfrmQc *>(QStringLiteral("frmQc"), Qt::FindDirectChildrenOnly);
     QVERIFY(qc);
-    QCOMPARE(qc->imgP->picture(), m_w->img_c->picture());
+    QCOMPARE(qc->imgP->picture(), named<PicturePanel>(m_w, "img_c")->picture());
 }
 
 // --- options and start-up ---------------------------------------------------
@@ -616,7 +618,7 @@ void RecordsTest::startupAppliesStoredBackground()
     sql(store(), "UPDATE bj SET bj = 3");
     m_w = openWindow();
     QVERIFY(m_w);
-    QCOMPARE(m_w->img_c->picture(), Pictures::background(Pictures::FreshGreen));
+    QCOMPARE(named<PicturePanel>(m_w, "img_c")->picture(), Pictures::background(Pictures::FreshGreen));
     // The options dialog is not made for it.
     QVERIFY(!m_w->findChild<TfrmSet *>(QStringLiteral("frmSet")));
 }
@@ -641,7 +643,7 @@ void RecordsTest::optionsMarkStoredChoice()
     QVERIFY(m_w);
     TfrmSet *set = openOptions();
     QVERIFY(set && set->isVisible());
-    QCOMPARE(set->imgP->picture(), m_w->img_c->picture());
+    QCOMPARE(set->imgP->picture(), named<PicturePanel>(m_w, "img_c")->picture());
     for (const TfrmSet::Swatch &s : TfrmSet::Swatches) {
         auto *panel = set->findChild<PicturePanel *>(QLatin1String(s.name));
         QCOMPARE(panel->text(), marked == QLatin1String(s.name) ? QStringLiteral("√") : QString());
@@ -660,17 +662,17 @@ void RecordsTest::swatchIsAppliedAndStoredAtOnce()
     set->suiButton3->click();
     QVERIFY(!set->suiButton3->isEnabled());
     QTest::mouseClick(set->SpeedButton6, Qt::LeftButton);
-    QCOMPARE(m_w->img_c->picture(), Pictures::background(Pictures::LightPurple));
+    QCOMPARE(named<PicturePanel>(m_w, "img_c")->picture(), Pictures::background(Pictures::LightPurple));
     QCOMPARE(set->imgP->picture(), Pictures::background(Pictures::LightPurple));
     QCOMPARE(set->SpeedButton6->text(), QStringLiteral("√"));
     QCOMPARE(set->SpeedButton7->text(), QString());
     QVERIFY(set->suiButton3->isEnabled());
-    QCOMPARE(m_w->Dm->background().bj, 4);
+    QCOMPARE(m_w->store()->background().bj, 4);
     set->suiButton2->click();  // "取消" undoes nothing
     QVERIFY(!set->isVisible());
-    QCOMPARE(m_w->Dm->background().bj, 4);
-    QCOMPARE(m_w->img_c->picture(), Pictures::background(Pictures::LightPurple));
-    m_w->SpeedButton2->click();  // found again
+    QCOMPARE(m_w->store()->background().bj, 4);
+    QCOMPARE(named<PicturePanel>(m_w, "img_c")->picture(), Pictures::background(Pictures::LightPurple));
+    named<SkinButton>(m_w, "SpeedButton2")->click();  // found again
     QCOMPARE(m_w->findChildren<TfrmSet *>().size(), 1);
     QVERIFY(set->isVisible());
 }
@@ -686,22 +688,22 @@ void RecordsTest::applyEnablingAndExitSwitch()
     set->suiCheckBox1->click();  // unticked, not stored yet
     QVERIFY(set->suiButton3->isEnabled());
     set->cornerCloseButton()->click();
-    QCOMPARE(m_w->Dm->exitSettings().tc, 1);
+    QCOMPARE(m_w->store()->exitSettings().tc, 1);
 
-    m_w->LZ2Click();
+    m_w->findChild<QAction *>(QStringLiteral("LZ2"))->trigger();
     QVERIFY(set->suiCheckBox1->isChecked());  // shown from the store again
     set->suiCheckBox1->click();
     set->suiButton3->click();
     QVERIFY(!set->suiButton3->isEnabled());
-    QCOMPARE(m_w->Dm->exitSettings().tc, 0);
+    QCOMPARE(m_w->store()->exitSettings().tc, 0);
     QVERIFY(set->isVisible());
     set->suiCheckBox2->click();  // the default-browser box only enables "应用"
     QVERIFY(set->suiButton3->isEnabled());
     set->suiCheckBox1->click();
     set->suiButton1->click();  // "确定" applies and closes
     QVERIFY(!set->isVisible());
-    QCOMPARE(m_w->Dm->exitSettings().tc, 1);
-    QCOMPARE(m_w->Dm->exitSettings().mrt, 0);
+    QCOMPARE(m_w->store()->exitSettings().tc, 1);
+    QCOMPARE(m_w->store()->exitSettings().mrt, 0);
 }
 
 void RecordsTest::ownPicture_data()
@@ -729,7 +731,7 @@ void RecordsTest::ownPicture()
     QVERIFY(m_w);
     TfrmSet *set = openOptions();
     set->suiButton3->click();  // "应用" off, to see whether the choice turns it on
-    const QImage before = m_w->img_c->picture();
+    const QImage before = named<PicturePanel>(m_w, "img_c")->picture();
     const QString path = file.isEmpty() ? QString() : m_dir->filePath(file);
     set->OpenPictureDialog1 = [path] { return path; };
     set->bbtnsel->click();
@@ -737,15 +739,15 @@ void RecordsTest::ownPicture()
     QCOMPARE(set->bbtnsel->text(), QStringLiteral("√个性化"));
     QCOMPARE(set->SpeedButton7->text(), QString());
     if (applied) {
-        QCOMPARE(m_w->img_c->picture().convertToFormat(QImage::Format_RGB32), own);
-        QCOMPARE(m_w->Dm->background().bj, 6);
-        QCOMPARE(m_w->Dm->background().lj, path);
+        QCOMPARE(named<PicturePanel>(m_w, "img_c")->picture().convertToFormat(QImage::Format_RGB32), own);
+        QCOMPARE(m_w->store()->background().bj, 6);
+        QCOMPARE(m_w->store()->background().lj, path);
         QCOMPARE(CustomPicturePath, path);
         QVERIFY(set->suiButton3->isEnabled());
         QVERIFY(m_messages.isEmpty());
     } else {
-        QCOMPARE(m_w->img_c->picture(), before);
-        QCOMPARE(m_w->Dm->background().bj, 0);
+        QCOMPARE(named<PicturePanel>(m_w, "img_c")->picture(), before);
+        QCOMPARE(m_w->store()->background().bj, 0);
         QVERIFY(!set->suiButton3->isEnabled());
         QCOMPARE(m_messages.size(), file.isEmpty() ? 0 : 1);
     }
@@ -783,7 +785,7 @@ void RecordsTest::exitRoutine()
     if (byCloseRequest)
         m_w->close();
     else
-        m_w->N55Click();
+        named<QAction>(m_w, "N55")->trigger();
 
     auto *qu = m_w->findChild<TfrmQu *>(QStringLiteral("frmQu"), Qt::FindDirectChildrenOnly);
     QCOMPARE(qu != nullptr, !answer.isEmpty());
@@ -794,7 +796,7 @@ void RecordsTest::exitRoutine()
     QCOMPARE(ended.count(), ends ? 1 : 0);
     QCOMPARE(m_w->isVisible(), !ends);
     if (!ends)
-        QVERIFY(m_w->TabManager);
+        QVERIFY(m_w->tabManager());
 }
 
 int main(int argc, char *argv[])

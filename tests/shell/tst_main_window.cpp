@@ -11,6 +11,7 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
+#include "tests/common/Named.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -171,32 +172,32 @@ bool MainWindowTest::waitForPage(WebBrowser *b, const QString &path)
 
 WebBrowser *MainWindowTest::go(const QString &path)
 {
-    const int before = m_w->PclParent->count();
+    const int before = named<TabControl>(m_w, "PclParent")->count();
     const QString text = QStringLiteral("常用: 页面") + AddressRules::DoubleBar + m_server.url(path);
-    m_w->cmbAddr->setEditText(text);
+    named<QComboBox>(m_w, "cmbAddr")->setEditText(text);
     // Enter goes where the keyboard focus is, as a typed key would.
-    m_w->cmbAddr->setFocus();
+    named<QComboBox>(m_w, "cmbAddr")->setFocus();
     QWidget *focused = QApplication::focusWidget();
-    if (!focused || (focused != m_w->cmbAddr && !m_w->cmbAddr->isAncestorOf(focused)))
+    if (!focused || (focused != named<QComboBox>(m_w, "cmbAddr") && !named<QComboBox>(m_w, "cmbAddr")->isAncestorOf(focused)))
         return nullptr;
     QTest::keyClick(focused, Qt::Key_Return);
-    if (m_w->PclParent->count() != before + 1 || m_w->cmbAddr->currentText() != text)
+    if (named<TabControl>(m_w, "PclParent")->count() != before + 1 || named<QComboBox>(m_w, "cmbAddr")->currentText() != text)
         return nullptr;
-    WebBrowser *b = m_w->TabManager->GetNewTabDispatch();
+    WebBrowser *b = m_w->tabManager()->GetNewTabDispatch();
     return b && waitForPage(b, path) ? b : nullptr;
 }
 
 QString MainWindowTest::tabsOutOfStep() const
 {
-    const TDownloadIEInterface *t = m_w->TabManager;
-    if (m_w->PclParent->widget(0) != m_w->TabSheet1)
+    const TDownloadIEInterface *t = m_w->tabManager();
+    if (named<TabControl>(m_w, "PclParent")->widget(0) != named<QWidget>(m_w, "TabSheet1"))
         return QStringLiteral("page 0 is not the first tab");
-    if (t->SheetList.size() != m_w->PclParent->count() - 1 || t->FrameList.size() != t->SheetList.size())
+    if (t->SheetList.size() != named<TabControl>(m_w, "PclParent")->count() - 1 || t->FrameList.size() != t->SheetList.size())
         return QStringLiteral("%1 pages, %2 sheets, %3 frames")
-            .arg(m_w->PclParent->count()).arg(t->SheetList.size()).arg(t->FrameList.size());
+            .arg(named<TabControl>(m_w, "PclParent")->count()).arg(t->SheetList.size()).arg(t->FrameList.size());
     QSet<int> tags;
     for (int i = 0; i < t->SheetList.size(); ++i) {
-        if (m_w->PclParent->widget(i + 1) != t->SheetList.at(i))
+        if (named<TabControl>(m_w, "PclParent")->widget(i + 1) != t->SheetList.at(i))
             return QStringLiteral("page %1 is not sheet %2").arg(i + 1).arg(i);
         if (!t->SheetList.at(i)->isAncestorOf(t->FrameList.at(i)))
             return QStringLiteral("frame %1 is not on sheet %1").arg(i);
@@ -214,25 +215,25 @@ QString MainWindowTest::tabsOutOfStep() const
 void MainWindowTest::goOpensNewTabWithCaption()
 {
     m_w = openWindow();
-    QVERIFY(waitForPage(m_w->FrameWebBrowserDefault->WebAction, QStringLiteral("/Find.asp")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->tabText(0), QStringLiteral("Start pa..."), Timeout);
-    QVERIFY(m_w->TabManager->SheetList.isEmpty());
-    QCOMPARE(m_w->cmbAddr->currentText(), AddressRules::defaultAddressText(m_server.url(QString())));
+    QVERIFY(waitForPage(named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction, QStringLiteral("/Find.asp")));
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(0), QStringLiteral("Start pa..."), Timeout);
+    QVERIFY(m_w->tabManager()->SheetList.isEmpty());
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), AddressRules::defaultAddressText(m_server.url(QString())));
 
     WebBrowser *a = go(QStringLiteral("/a.html"));
     QVERIFY(a);
-    QCOMPARE(m_w->PclParent->currentIndex(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->tabText(1), QStringLiteral("Page A l..."), Timeout);
-    QCOMPARE(m_w->PclParent->tabText(0), QStringLiteral("Start pa..."));
-    QCOMPARE(m_w->PclParent->strip()->tabRect(0).width(), 150);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(1), QStringLiteral("Page A l..."), Timeout);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->tabText(0), QStringLiteral("Start pa..."));
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->strip()->tabRect(0).width(), 150);
 
     // Going again never reuses the tab; apostrophes are dropped from the address.
-    m_w->cmbAddr->setEditText(QStringLiteral("B") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/b.h'tml")));
-    m_w->bbtnFindClick();
-    QCOMPARE(m_w->PclParent->count(), 3);
-    QCOMPARE(m_w->PclParent->currentIndex(), 2);
-    QVERIFY(waitForPage(m_w->TabManager->FrameList.at(1)->WebAction, QStringLiteral("/b.html")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->tabText(2), QStringLiteral("Page B"), Timeout);
+    named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("B") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/b.h'tml")));
+    named<SkinButton>(m_w, "bbtnFind")->click();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 3);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 2);
+    QVERIFY(waitForPage(m_w->tabManager()->FrameList.at(1)->WebAction, QStringLiteral("/b.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(2), QStringLiteral("Page B"), Timeout);
     VERIFY_IN_STEP();
     QVERIFY(m_boxes.isEmpty());
 }
@@ -244,22 +245,22 @@ void MainWindowTest::newWindowsBecomeTabs()
     QVERIFY(a);
     // The visit recorder leaves the active tab's item in PendingUrl; a page's
     // new window must not open it first.
-    m_w->TabManager->PendingUrl = QStringLiteral("Stale") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/stale.html"));
+    m_w->tabManager()->PendingUrl = QStringLiteral("Stale") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/stale.html"));
 
     evalJs(a->page(), QStringLiteral("document.getElementById('blank').click()"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->count(), 3, Timeout);
-    QCOMPARE(m_w->PclParent->currentIndex(), 2);
-    WebBrowser *b = m_w->TabManager->FrameList.at(1)->WebAction;
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->count(), 3, Timeout);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 2);
+    WebBrowser *b = m_w->tabManager()->FrameList.at(1)->WebAction;
     QVERIFY(waitForPage(b, QStringLiteral("/b.html")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->tabText(2), QStringLiteral("Page B"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(2), QStringLiteral("Page B"), Timeout);
 
     // window.open from the tab behind.
     evalJs(a->page(), QStringLiteral("window.open('/c.html'); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->count(), 4, Timeout);
-    QCOMPARE(m_w->PclParent->currentIndex(), 3);
-    WebBrowser *c = m_w->TabManager->FrameList.at(2)->WebAction;
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->count(), 4, Timeout);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 3);
+    WebBrowser *c = m_w->tabManager()->FrameList.at(2)->WebAction;
     QVERIFY(waitForPage(c, QStringLiteral("/c.html")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->tabText(3), QStringLiteral("Page C"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(3), QStringLiteral("Page C"), Timeout);
 
     QCOMPARE(a->page()->url().path(), QStringLiteral("/a.html"));
     QCOMPARE(m_server.timesRequested(QStringLiteral("/stale.html")), 0);
@@ -284,18 +285,18 @@ void MainWindowTest::pageClosingItselfClosesItsOwnTab()
     WebBrowser *closer = go(QStringLiteral("/closer.html"));
     WebBrowser *b = go(QStringLiteral("/b.html"));
     QVERIFY(a && closer && b);
-    m_w->PclParent->setCurrentIndex(closerActive ? 2 : 3);
+    named<TabControl>(m_w, "PclParent")->setCurrentIndex(closerActive ? 2 : 3);
 
     QPointer<WebBrowser> closing(closer);
     evalJs(closer->page(), QStringLiteral("window.close(); true"));
     QTRY_VERIFY_WITH_TIMEOUT(!closing, Timeout);
 
-    QCOMPARE(m_w->PclParent->count(), 3);
-    QCOMPARE(m_w->TabManager->FrameList.at(0)->WebAction, a);
-    QCOMPARE(m_w->TabManager->FrameList.at(1)->WebAction, b);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 3);
+    QCOMPARE(m_w->tabManager()->FrameList.at(0)->WebAction, a);
+    QCOMPARE(m_w->tabManager()->FrameList.at(1)->WebAction, b);
     // The tab left of the closed one becomes active; a tab behind leaves the
     // active tab as it was.
-    QCOMPARE(m_w->PclParent->currentIndex(), closerActive ? 1 : 2);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), closerActive ? 1 : 2);
     VERIFY_IN_STEP();
     QVERIFY(m_boxes.isEmpty());
 }
@@ -303,26 +304,26 @@ void MainWindowTest::pageClosingItselfClosesItsOwnTab()
 void MainWindowTest::firstTabClosingItselfReloadsAddressBarAddress()
 {
     m_w = openWindow();
-    WebBrowser *first = m_w->FrameWebBrowserDefault->WebAction;
+    WebBrowser *first = named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction;
     QVERIFY(waitForPage(first, QStringLiteral("/Find.asp")));
-    m_w->cmbAddr->setEditText(QStringLiteral("C") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/c.html")));
+    named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("C") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/c.html")));
 
     evalJs(first->page(), QStringLiteral("window.close(); true"));
     QVERIFY(waitForPage(first, QStringLiteral("/c.html")));
-    QCOMPARE(m_w->PclParent->count(), 1);
-    QCOMPARE(m_w->FrameWebBrowserDefault->WebAction, first);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
+    QCOMPARE(named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction, first);
     QVERIFY(m_boxes.isEmpty());
 }
 
 void MainWindowTest::progressShowsAndHides()
 {
     m_w = openWindow();
-    QVERIFY(waitForPage(m_w->FrameWebBrowserDefault->WebAction, QStringLiteral("/Find.asp")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->suiProgressBar1->isHidden(), Timeout);
-    ShowCounter counter(m_w->suiProgressBar1);
+    QVERIFY(waitForPage(named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction, QStringLiteral("/Find.asp")));
+    QTRY_VERIFY_WITH_TIMEOUT(named<QProgressBar>(m_w, "suiProgressBar1")->isHidden(), Timeout);
+    ShowCounter counter(named<QProgressBar>(m_w, "suiProgressBar1"));
     QVERIFY(go(QStringLiteral("/b.html")));
     QVERIFY(counter.shows > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->suiProgressBar1->isHidden(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(named<QProgressBar>(m_w, "suiProgressBar1")->isHidden(), Timeout);
 }
 
 void MainWindowTest::progressRule_data()
@@ -346,10 +347,10 @@ void MainWindowTest::progressRule()
     QFETCH(bool, shown);
     QFETCH(int, value);
     m_w = openWindow();
-    WebBrowser *first = m_w->FrameWebBrowserDefault->WebAction;
+    WebBrowser *first = named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction;
     QVERIFY(waitForPage(first, QStringLiteral("/Find.asp")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->suiProgressBar1->isHidden(), Timeout);
-    QProgressBar *bar = m_w->suiProgressBar1;
+    QTRY_VERIFY_WITH_TIMEOUT(named<QProgressBar>(m_w, "suiProgressBar1")->isHidden(), Timeout);
+    QProgressBar *bar = named<QProgressBar>(m_w, "suiProgressBar1");
     bar->setMaximum(100);
     bar->setValue(30);
 
@@ -365,53 +366,53 @@ void MainWindowTest::closeCurrentAndCloseAll()
     m_w = openWindow();
     auto addBlankTabs = [this](int n) {
         for (int i = 0; i < n; ++i) {
-            m_w->cmbAddr->setEditText(QStringLiteral("about:blank"));
-            m_w->N56Click();
+            named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("about:blank"));
+            named<QAction>(m_w, "N56")->trigger();
         }
     };
 
     // Only the first tab: nothing closes.
-    m_w->C1Click();
-    m_w->N9Click();
-    QCOMPARE(m_w->PclParent->count(), 1);
-    QCOMPARE(m_w->PclParent->currentIndex(), 0);
+    named<QAction>(m_w, "C1")->trigger();
+    named<QAction>(m_w, "N9")->trigger();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 0);
 
     addBlankTabs(5);
-    QCOMPARE(m_w->PclParent->count(), 6);
-    QCOMPARE(m_w->PclParent->currentIndex(), 5);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 6);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 5);
     VERIFY_IN_STEP();
 
     // Closing the fifth makes the fourth active.
-    QWidget *fourth = m_w->TabManager->SheetList.at(3);
-    m_w->C1Click();
-    QCOMPARE(m_w->PclParent->count(), 5);
-    QCOMPARE(m_w->PclParent->currentWidget(), fourth);
+    QWidget *fourth = m_w->tabManager()->SheetList.at(3);
+    named<QAction>(m_w, "C1")->trigger();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 5);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentWidget(), fourth);
     VERIFY_IN_STEP();
 
     // Closing the second (through the "×" button) makes the first active.
-    m_w->PclParent->setCurrentIndex(1);
-    m_w->suiImageButton1Click();
-    QCOMPARE(m_w->PclParent->count(), 4);
-    QCOMPARE(m_w->PclParent->currentIndex(), 0);
+    named<TabControl>(m_w, "PclParent")->setCurrentIndex(1);
+    named<SkinButton>(m_w, "suiImageButton1")->click();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 4);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 0);
     VERIFY_IN_STEP();
 
     // Out-of-range indexes change nothing.
-    m_w->TabManager->CloseTab(0);
-    m_w->TabManager->CloseTab(4);
-    QCOMPARE(m_w->PclParent->count(), 4);
+    m_w->tabManager()->CloseTab(0);
+    m_w->tabManager()->CloseTab(4);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 4);
     VERIFY_IN_STEP();
 
-    m_w->PclParent->setCurrentIndex(2);
-    m_w->N9Click();
-    QCOMPARE(m_w->PclParent->count(), 1);
-    QCOMPARE(m_w->PclParent->currentIndex(), 0);
+    named<TabControl>(m_w, "PclParent")->setCurrentIndex(2);
+    named<QAction>(m_w, "N9")->trigger();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 0);
     VERIFY_IN_STEP();
 
-    for (void (TFormMain::*closeAll)() : {&TFormMain::N59Click, &TFormMain::N60Click}) {
+    for (const char *closeAll : {"N59", "N60"}) {
         addBlankTabs(2);
-        (m_w.get()->*closeAll)();
-        QCOMPARE(m_w->PclParent->count(), 1);
-        QCOMPARE(m_w->PclParent->currentIndex(), 0);
+        named<QAction>(m_w, closeAll)->trigger();
+        QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
+        QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 0);
         VERIFY_IN_STEP();
     }
     QVERIFY(m_boxes.isEmpty());
@@ -428,7 +429,7 @@ void MainWindowTest::backAndForward()
 {
     QFETCH(bool, firstTab);
     m_w = openWindow();
-    WebBrowser *b = m_w->FrameWebBrowserDefault->WebAction;
+    WebBrowser *b = named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction;
     QString start = QStringLiteral("/Find.asp");
     QVERIFY(waitForPage(b, start));
     if (!firstTab) {
@@ -438,22 +439,22 @@ void MainWindowTest::backAndForward()
     }
 
     // No page to go to: nothing happens, and nothing is reported.
-    m_w->bbtnBackClick();
-    m_w->bbtnUpClick();
+    named<SkinButton>(m_w, "bbtnBack")->click();
+    named<SkinButton>(m_w, "bbtnUp")->click();
     QCOMPARE(b->page()->url().path(), start);
     QVERIFY(m_boxes.isEmpty());
 
     b->Navigate(m_server.url(QStringLiteral("/b.html")));
     QVERIFY(waitForPage(b, QStringLiteral("/b.html")));
     QTRY_VERIFY_WITH_TIMEOUT(b->page()->history()->canGoBack(), Timeout);
-    m_w->bbtnBackClick();
+    named<SkinButton>(m_w, "bbtnBack")->click();
     QVERIFY(waitForPage(b, start));
     QTRY_VERIFY_WITH_TIMEOUT(b->page()->history()->canGoForward(), Timeout);
-    m_w->bbtnUpClick();
+    named<SkinButton>(m_w, "bbtnUp")->click();
     QVERIFY(waitForPage(b, QStringLiteral("/b.html")));
-    m_w->bbtnUpClick();
+    named<SkinButton>(m_w, "bbtnUp")->click();
     QCOMPARE(b->page()->url().path(), QStringLiteral("/b.html"));
-    QCOMPARE(m_w->PclParent->count(), firstTab ? 1 : 2);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), firstTab ? 1 : 2);
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -490,23 +491,23 @@ void MainWindowTest::typingIntoAPageForm()
     QTest::keyClick(input, Qt::Key_Return);
     QVERIFY(waitForPage(b, QStringLiteral("/submitted")));
     QVERIFY(m_server.wasRequested(QStringLiteral("/submitted?f1=ace&f2=xy")));
-    QCOMPARE(m_w->PclParent->count(), 2);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 2);
 }
 
 void MainWindowTest::sizeRuleAndMaximiseRestoreButtons()
 {
     m_w = openWindow();
     TFormMain *w = m_w.get();
-    QVERIFY(!w->btnzdd->isHidden());
-    QVERIFY(!w->btnzdh->isHidden());
+    QVERIFY(!named<SkinButton>(w, "btnzdd")->isHidden());
+    QVERIFY(!named<SkinButton>(w, "btnzdh")->isHidden());
 
     // Restoring a window that is not maximised changes nothing.
     w->showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(!w->isMaximized(), Timeout);
-    w->btnzdhClick();
+    named<SkinButton>(w, "btnzdh")->click();
     QVERIFY(!w->isMaximized());
-    QVERIFY(!w->btnzdd->isHidden());
-    QVERIFY(!w->btnzdh->isHidden());
+    QVERIFY(!named<SkinButton>(w, "btnzdd")->isHidden());
+    QVERIFY(!named<SkinButton>(w, "btnzdh")->isHidden());
 
     // A window made narrower than 800 pixels becomes 800 × 640 (as far as the
     // screen's height allows).
@@ -515,35 +516,35 @@ void MainWindowTest::sizeRuleAndMaximiseRestoreButtons()
     QCOMPARE(w->height(), qMin(640, w->maximumHeight()));
     QVERIFY(w->maximumHeight() <= w->screen()->availableGeometry().height());
 
-    w->btnzddClick();
+    named<SkinButton>(w, "btnzdd")->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->isMaximized(), Timeout);
-    QVERIFY(w->btnzdd->isHidden());
-    QVERIFY(!w->btnzdh->isHidden());
-    w->btnzddClick();
+    QVERIFY(named<SkinButton>(w, "btnzdd")->isHidden());
+    QVERIFY(!named<SkinButton>(w, "btnzdh")->isHidden());
+    named<SkinButton>(w, "btnzdd")->click();
     QVERIFY(w->isMaximized());
-    QVERIFY(w->btnzdd->isHidden());
+    QVERIFY(named<SkinButton>(w, "btnzdd")->isHidden());
 
-    w->btnzdhClick();
+    named<SkinButton>(w, "btnzdh")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w->isMaximized(), Timeout);
-    QVERIFY(!w->btnzdd->isHidden());
-    QVERIFY(w->btnzdh->isHidden());
+    QVERIFY(!named<SkinButton>(w, "btnzdd")->isHidden());
+    QVERIFY(named<SkinButton>(w, "btnzdh")->isHidden());
 }
 
 void MainWindowTest::missingStoreIsReportedOnce()
 {
     m_w = openWindow(false);
-    QVERIFY(waitForPage(m_w->FrameWebBrowserDefault->WebAction, QStringLiteral("/Find.asp")));
+    QVERIFY(waitForPage(named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction, QStringLiteral("/Find.asp")));
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().text, QStringLiteral("软件已被破坏，请重新下载！"));
     QCOMPARE(m_boxes.first().caption, QStringLiteral("提示"));
     QCOMPARE(m_boxes.first().icon, QMessageBox::Question);
     QCOMPARE(m_boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(m_w->cmbAddr->count(), 0);
-    QCOMPARE(m_w->cmbAddr->currentText(), AddressRules::defaultAddressText(m_server.url(QString())));
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->count(), 0);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), AddressRules::defaultAddressText(m_server.url(QString())));
 
     // The window goes on working.
     QVERIFY(go(QStringLiteral("/b.html")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->PclParent->tabText(1), QStringLiteral("Page B"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(1), QStringLiteral("Page B"), Timeout);
     m_w->hide();
     m_w->show();
     QCOMPARE(m_boxes.size(), 1);

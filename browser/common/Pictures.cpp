@@ -1,4 +1,4 @@
-#include "browser/shell/Pictures.h"
+#include "browser/common/Pictures.h"
 
 #include <QHash>
 #include <QPainter>

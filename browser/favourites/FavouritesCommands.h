@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class TMainHost;
+
+// The main window's favourites commands: "我的收藏", and the import of the
+// computer's favourites ("电脑收藏夹导入岚舟" and the small button at the left
+// end of the tab strip).
+class TFavouritesCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Connects itself to the menu items and buttons it serves.
+    TFavouritesCommands(TMainHost &host, QObject *parent = nullptr);
+
+    // Writes LzFav.htm into the program folder and opens the import dialog.
+    void P_ClearFavorites();
+
+public slots:
+    void N77Click();
+    void N80Click();
+    void suiImageButton5Click();
+
+private:
+    TMainHost &m_host;
+};
