@@ -5,8 +5,6 @@
 #include "browser/capture/tbSave.h"
 #include "browser/shell/MainHost.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
@@ -16,17 +14,8 @@ TCaptureCommands::TCaptureCommands(TMainHost &host, QObject *parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TCaptureCommands::Timer1Timer);
-    connectSource(QStringLiteral("MenuItem7"), &TCaptureCommands::MenuItem7Click);
-    connectSource(QStringLiteral("MenuItem8"), &TCaptureCommands::MenuItem8Click);
-}
-
-void TCaptureCommands::connectSource(const QString &name, void (TCaptureCommands::*command)())
-{
-    QObject *source = m_host.commandSource(name);
-    if (auto *item = qobject_cast<QAction *>(source))
-        connect(item, &QAction::triggered, this, command);
-    else if (auto *button = qobject_cast<QAbstractButton *>(source))
-        connect(button, &QAbstractButton::clicked, this, command);
+    m_host.connectCommand(QStringLiteral("MenuItem7"), this, &TCaptureCommands::MenuItem7Click);
+    m_host.connectCommand(QStringLiteral("MenuItem8"), this, &TCaptureCommands::MenuItem8Click);
 }
 
 // "全屏": the browser gets out of the way before the screen is taken.

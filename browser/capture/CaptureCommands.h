@@ -28,7 +28,6 @@ public slots:
     void MenuItem8Click();
 
 private:
-    void connectSource(const QString &name, void (TCaptureCommands::*command)());
     void wholeScreenGrabbed(QImage picture);
 
     TMainHost &m_host;

@@ -1,7 +1,7 @@
 #include "browser/capture/CaptureWidgets.h"
 
-#include "browser/shell/DialogStyle.h"
-#include "browser/shell/Pictures.h"
+#include "browser/common/DialogStyle.h"
+#include "browser/common/Pictures.h"
 #include "platform/SkinWidgets.h"
 
 #include <QPushButton>

@@ -130,8 +130,6 @@ private slots:
     void N78Click();
     // Capture, update and tools.
     void btnZttClick();
-    void MenuItem7Click();
-    void MenuItem8Click();
     void suiImageButton10Click();
     void N85Click();
     void N11Click();

@@ -11,8 +11,6 @@ void TFormMain::btnZttClick()
     m_menu->suiPopupMenu3->popup(QCursor::pos());
 }
 
-void TFormMain::MenuItem7Click() {}
-void TFormMain::MenuItem8Click() {}
 void TFormMain::suiImageButton10Click() {}
 void TFormMain::N85Click() {}
 void TFormMain::N11Click() {}

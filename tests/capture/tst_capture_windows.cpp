@@ -7,8 +7,10 @@
 #include "browser/capture/CaptureSupport.h"
 #include "browser/capture/qy.h"
 #include "browser/capture/tbSave.h"
+#include "browser/shell/UnitFormMain.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
+#include "platform/WebEngineSetup.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -342,6 +344,27 @@ private slots:
         QCOMPARE(wholePreview()->imgTbSave->picture(), screen);
     }
 
+    // The real main window's "全屏" and "区域" reach the capture.
+    void mainWindowMenu()
+    {
+        QTemporaryDir appDir;
+        QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"),
+                            appDir.filePath(QStringLiteral("lzdat.dll"))));
+        TFormMain main(appDir.path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:9"));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto owned = [&main](const char *name) {
+            return main.findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        };
+        main.findChild<QAction *>(QStringLiteral("MenuItem7"))->trigger();
+        QVERIFY(main.isHidden());
+        QTRY_VERIFY(owned("frmtbSave") && owned("frmtbSave")->isVisible());
+        QVERIFY(main.isVisible() && main.isMaximized());
+        main.findChild<QAction *>(QStringLiteral("MenuItem8"))->trigger();
+        QTRY_VERIFY(owned("frmQy") && owned("frmQy")->isVisible());
+        QVERIFY(messages.isEmpty());
+    }
+
     // No picture from the desktop: the message, no black preview, and the
     // stand-in back after "全屏".
     void grabFails()
@@ -361,5 +384,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCaptureWindows)
+int main(int argc, char *argv[])
+{
+    WebEngineSetup::prepareFlags();
+    QApplication app(argc, argv);
+    TestCaptureWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_capture_windows.moc"
