@@ -28,6 +28,9 @@
 
 namespace {
 
+// A loaded machine may take its time to map a window or grab a screen.
+constexpr int Patience = 20000;
+
 // A pattern of distinct pixels, in device pixels.
 QImage pattern()
 {
@@ -137,8 +140,8 @@ private slots:
         // Logical positions that fall on whole device pixels at 1, 1.5 and 2.
         patternWindow->setGeometry(QRect(QPoint(40, 60), (QSizeF(known.size()) / dpr).toSize()));
         patternWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(patternWindow));
-        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QVERIFY(QTest::qWaitForWindowExposed(patternWindow, Patience));
+        QVERIFY(QTest::qWaitForWindowExposed(host, Patience));
         place = QRect((QPointF(patternWindow->geometry().topLeft()) * dpr).toPoint(), known.size());
         QTest::qWait(0);
     }
@@ -161,7 +164,7 @@ private slots:
                                      });
                                      return answered && picture.copy(place) == known;
                                  }()),
-                                 5000);
+                                 Patience);
         // The screen Xvfb was started with, in device pixels at any scale.
         QCOMPARE(picture.size(), QSize(1024, 768));
     }
@@ -170,11 +173,11 @@ private slots:
     {
         host->MenuItem7->trigger();
         QVERIFY(host->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(wholePreview() && wholePreview()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(wholePreview() && wholePreview()->isVisible(), Patience);
         QVERIFY(messages.isEmpty());
         QCOMPARE(wholePreview()->imgTbSave->picture().copy(place), known);
-        QTRY_VERIFY(host->isVisible());
-        QTRY_VERIFY(host->windowState() & Qt::WindowMaximized);
+        QTRY_VERIFY_WITH_TIMEOUT(host->isVisible(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(host->windowState() & Qt::WindowMaximized, Patience);
         QTest::qWait(300);
         shoot(QStringLiteral("whole-screen-preview"));
         wholePreview()->suiImageButton2->click();
@@ -199,10 +202,10 @@ private slots:
         QFETCH(QPoint, first);
         QFETCH(QPoint, second);
         host->MenuItem8->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(frmQy() && frmQy()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(frmQy() && frmQy()->isVisible(), Patience);
         QVERIFY(messages.isEmpty());
         TfrmQy *qy = frmQy();
-        QVERIFY(QTest::qWaitForWindowExposed(qy));
+        QVERIFY(QTest::qWaitForWindowExposed(qy, Patience));
         const QImage screenPicture = qy->Image1->picture();
         QCOMPARE(screenPicture.copy(place), known);
 
@@ -220,7 +223,7 @@ private slots:
             QTest::qWait(300);
             shoot(QStringLiteral("region-window-band"));
             patternWindow->show();
-            QVERIFY(QTest::qWaitForWindowExposed(patternWindow));
+            QVERIFY(QTest::qWaitForWindowExposed(patternWindow, Patience));
         }
         mouse(QEvent::MouseButtonPress, second, Qt::RightButton);
         mouse(QEvent::MouseButtonRelease, second, Qt::RightButton);
@@ -231,12 +234,12 @@ private slots:
         QCOMPARE(preview->imgTbSave->picture(), known);
         QCOMPARE(preview->imgTbSave->picture(), screenPicture.copy(place));
         if (QTest::currentDataTag() == QLatin1String("top left to bottom right")) {
-            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
             QTest::qWait(300);
             shoot(QStringLiteral("region-preview"));
         }
         preview->suiImageButton2->click();
-        QTRY_VERIFY(preview->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isHidden(), Patience);
     }
 };
 

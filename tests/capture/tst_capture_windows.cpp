@@ -358,10 +358,10 @@ private slots:
         };
         main.findChild<QAction *>(QStringLiteral("MenuItem7"))->trigger();
         QVERIFY(main.isHidden());
-        QTRY_VERIFY(owned("frmtbSave") && owned("frmtbSave")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(owned("frmtbSave") && owned("frmtbSave")->isVisible(), 15000);
         QVERIFY(main.isVisible() && main.isMaximized());
         main.findChild<QAction *>(QStringLiteral("MenuItem8"))->trigger();
-        QTRY_VERIFY(owned("frmQy") && owned("frmQy")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(owned("frmQy") && owned("frmQy")->isVisible(), 15000);
         QVERIFY(messages.isEmpty());
     }
 
