@@ -62,6 +62,19 @@ private:
     QImage m_picture;
 };
 
+// Shows window and waits until it is on the screen. A window mapped while the
+// window manager is still starting can be left unmapped; it is shown again.
+bool showOnScreen(QWidget *window)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        window->show();
+        if (QTest::qWaitForWindowExposed(window, Patience / 4))
+            return true;
+        window->hide();
+    }
+    return false;
+}
+
 pid_t startChild(const std::vector<std::string> &args)
 {
     const pid_t pid = fork();
@@ -132,16 +145,14 @@ private slots:
         });
         host = new FakeMainHost;
         host->setGeometry(QRect(QPoint(320, 260), QSize(240, 160)));
-        host->showNormal();
         commands = new TCaptureCommands(*host, host);
 
         patternWindow = new PatternWindow(known);
         const qreal dpr = patternWindow->devicePixelRatioF();
         // Logical positions that fall on whole device pixels at 1, 1.5 and 2.
         patternWindow->setGeometry(QRect(QPoint(40, 60), (QSizeF(known.size()) / dpr).toSize()));
-        patternWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(patternWindow, Patience));
-        QVERIFY(QTest::qWaitForWindowExposed(host, Patience));
+        QVERIFY(showOnScreen(host));
+        QVERIFY(showOnScreen(patternWindow));
         place = QRect((QPointF(patternWindow->geometry().topLeft()) * dpr).toPoint(), known.size());
         QTest::qWait(0);
     }
