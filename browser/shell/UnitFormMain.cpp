@@ -1,5 +1,6 @@
 #include "browser/shell/UnitFormMain.h"
 
+#include "browser/capture/CaptureCommands.h"
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
 #include "browser/utilities/UtilityCommands.h"
@@ -83,6 +84,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     m_favourites = new TFavouritesCommands(*this, this);
     new TUtilityCommands(*this, this);
     new TUpdateCommands(*this, QByteArray(), this);
+    new TCaptureCommands(*this, this);
     FormCreate();
     setUpPageCommands();
 }
@@ -370,7 +372,6 @@ void TFormMain::connectMenu()
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},
         {"e50", &TFormMain::e50Click},
-        {"MenuItem7", &TFormMain::MenuItem7Click}, {"MenuItem8", &TFormMain::MenuItem8Click},
     };
     for (const auto &[name, handler] : handlers)
         connect(m_menu->item(QLatin1String(name)), &QAction::triggered, this, handler);

@@ -134,8 +134,6 @@ private slots:
     void N78Click();
     // Capture and update.
     void btnZttClick();
-    void MenuItem7Click();
-    void MenuItem8Click();
 
 private:
     void FormCreate();
