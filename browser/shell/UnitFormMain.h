@@ -17,6 +17,7 @@ class TDownloadIEInterface;
 class TFavouritesCommands;
 class TMainMenu;
 class TRecordsCommands;
+class TStoreNotices;
 class PageDialogs;
 class WebBrowser;
 
@@ -202,6 +203,7 @@ private:
     QString m_serviceSite;
     QWebEngineProfile *m_profile = nullptr;
     TRecordsCommands *m_records = nullptr;
+    TStoreNotices *m_storeNotices = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;
     bool m_shown = false;
