@@ -80,7 +80,8 @@ public:
     // SQLite's quick_check of fileName on a read-only connection of its own,
     // so it may run on any thread: the problems found, none when the file is
     // sound or could not be read at all (opening says why). It reads the whole
-    // file: about 100 ms at 100,000 records.
+    // file: 30 ms of processor time at 100,000 records, 77 ms on a busy
+    // machine with the file cached, more when it must come from disk.
     static QStringList quickCheck(const QString &fileName);
 
 private:
