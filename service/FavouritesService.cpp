@@ -8,6 +8,15 @@ namespace lzservice {
 
 namespace {
 
+Reply methodNotAllowed(const char *allow)
+{
+    Reply reply;
+    reply.status = 405;
+    reply.allow = allow;
+    reply.body = errorPage(405, std::string("这个网页只接受 ") + allow + " 请求。");
+    return reply;
+}
+
 Reply badRequest(std::string_view message)
 {
     Reply reply;
@@ -101,6 +110,16 @@ bool readFilingRequest(const ParsedQuery &query, const std::string &today, Filin
     return true;
 }
 
+PageKind pageKind(std::string_view target)
+{
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (equalsIgnoringCase(path, "/Internet.asp"))
+        return PageKind::Filing;
+    if (equalsIgnoringCase(path, "/findSubmit.asp"))
+        return PageKind::Lookup;
+    return PageKind::Other;
+}
+
 FavouritesService::FavouritesService(FavouritesStore &store, std::function<std::string()> today)
     : store_(store), today_(std::move(today))
 {
@@ -109,7 +128,7 @@ FavouritesService::FavouritesService(FavouritesStore &store, std::function<std::
 Reply FavouritesService::handle(std::string_view method, std::string_view target)
 {
     if (method != "GET" && method != "HEAD")
-        return badRequest("只接受 GET 请求。");
+        return methodNotAllowed("GET, HEAD");
 
     const std::size_t mark = target.find('?');
     const std::string_view path = target.substr(0, mark);
@@ -130,8 +149,12 @@ Reply FavouritesService::handle(std::string_view method, std::string_view target
     }
     if (equalsIgnoringCase(path, "/findSubmit.asp"))
         return find(parseQuery(rawQuery));
-    if (equalsIgnoringCase(path, "/Internet.asp"))
+    if (equalsIgnoringCase(path, "/Internet.asp")) {
+        // A HEAD (a link checker, a prefetch) must not file what it only asks about.
+        if (method != "GET")
+            return methodNotAllowed("GET");
         return file(parseQuery(rawQuery));
+    }
     if (equalsIgnoringCase(path, "/search.asp"))
         return search(parseQuery(rawQuery));
 

@@ -29,6 +29,7 @@ struct Reply {
     int status = 200;
     std::string body;
     std::string location;        // for redirects
+    std::string allow;           // methods the page takes, with 405
     bool privateData = false;    // never cached
 };
 
@@ -49,12 +50,18 @@ bool isValidDate(std::string_view date);
 // The password as both pages use it: blanks and control characters around it do not count.
 std::string normalisedPassword(std::string_view password);
 
+// The pages the HTTP front treats apart: the filing page changes state, the lookup page
+// tells whether a password is right.
+enum class PageKind { Filing, Lookup, Other };
+PageKind pageKind(std::string_view target);
+
 class FavouritesService {
 public:
     // `today` gives the local date as "yyyy-MM-dd".
     FavouritesService(FavouritesStore &store, std::function<std::string()> today);
 
     // `target` is the raw request target: path and, after "?", the percent-encoded query.
+    // Only GET files a favourite: HEAD answers every other page, and nothing else is taken.
     Reply handle(std::string_view method, std::string_view target);
 
 private:

@@ -5,6 +5,11 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace lzservice {
 
 namespace {
@@ -76,12 +81,21 @@ CREATE TABLE IF NOT EXISTS favourites (
     UNIQUE (check_key, title, address)
 );
 CREATE INDEX IF NOT EXISTS favourites_by_key ON favourites (check_key, filed_on DESC, seq DESC);
+-- The next filing number is one probe of this index, however many rows there are.
+CREATE INDEX IF NOT EXISTS favourites_by_seq ON favourites (seq);
 )sql";
 
 } // namespace
 
 FavouritesStore::FavouritesStore(const std::string &path)
 {
+    // The file keeps the secret that keys every password hash: a new one is readable by
+    // its owner only. It is made here because SQLite would make it with the umask's mode,
+    // and SQLite's -wal and -shm files take the main file's mode.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw StoreError("cannot open " + path + ": " + std::strerror(errno));
+    ::close(fd);
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                    nullptr);
@@ -172,7 +186,7 @@ FavouritesStore::FileResult FavouritesStore::file(const Favourite &favourite, co
         }
         Statement upsert(db_, R"sql(
             INSERT INTO favourites (check_key, title, address, category, filed_on, seq)
-            VALUES (?1, ?2, ?3, ?4, ?5, (SELECT COALESCE(MAX(seq), 0) + 1 FROM favourites))
+            VALUES (?1, ?2, ?3, ?4, ?5, COALESCE((SELECT MAX(seq) FROM favourites), 0) + 1)
             ON CONFLICT (check_key, title, address) DO UPDATE
             SET category = excluded.category, filed_on = excluded.filed_on, seq = excluded.seq)sql");
         upsert.bind(1, key);

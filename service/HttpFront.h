@@ -1,16 +1,50 @@
-// Connects the favourites service to a cpp-httplib server.
+// The HTTP front of the favourites service: libmicrohttpd in epoll mode, a few event-loop
+// threads, so a slow or greedy client holds at most a connection, never a worker. It
+// guards every request (limits, host, cross-site filings, lookup rate) and hands the rest
+// to FavouritesService; it knows nothing of the store.
 #pragma once
 
-namespace httplib {
-class Server;
-}
+#include "RequestDeadlines.h"
+#include "RequestGuard.h"
+#include "ServerOptions.h"
+
+#include <string>
+#include <vector>
+
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace lzservice {
 
 class FavouritesService;
 
-// Sends every GET (and HEAD) request to the service and gives httplib's own error
-// answers (unknown method, request too long) the service's error page.
-void installRoutes(httplib::Server &server, FavouritesService &service);
+class HttpFront {
+public:
+    HttpFront(FavouritesService &service, const ServerOptions &options);
+    ~HttpFront();
+    HttpFront(const HttpFront &) = delete;
+    HttpFront &operator=(const HttpFront &) = delete;
+
+    // Binds options.host:options.port and answers requests from then on. On failure
+    // returns false with the reason in `error`.
+    bool start(std::string &error);
+    // The bound port (the one picked when options.port is 0).
+    int port() const { return port_; }
+    // Stops answering and closes every connection; waits for requests in progress.
+    void stop();
+
+private:
+    friend struct FrontCallbacks;
+    struct Answer;
+    Answer answer(MHD_Connection *connection, const std::string &method, const std::string &target);
+
+    FavouritesService &service_;
+    ServerOptions options_;
+    std::vector<std::string> answeredHosts_;
+    LookupLimiter limiter_;
+    RequestDeadlines deadlines_;
+    MHD_Daemon *daemon_ = nullptr;
+    int port_ = 0;
+};
 
 } // namespace lzservice

@@ -1,13 +1,44 @@
 #include "ServerOptions.h"
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace lzservice {
 
+namespace {
+
+bool readCount(const std::string &value, unsigned min, unsigned max, unsigned &out)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || n < min || n > max)
+        return false;
+    out = static_cast<unsigned>(n);
+    return true;
+}
+
+bool readRate(const std::string &value, double &out)
+{
+    char *end = nullptr;
+    const double n = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(n) || n <= 0 || n > 1e9)
+        return false;
+    out = n;
+    return true;
+}
+
+} // namespace
+
 bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, std::string &error)
 {
+    static const char *const valued[] = {
+        "--host", "--port", "--data", "--host-name", "--trusted-proxy", "--max-connections",
+        "--max-connections-per-address", "--connection-timeout", "--request-timeout", "--threads", "--lookup-rate",
+        "--lookup-burst"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -22,7 +53,10 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
             options.help = true;
             continue;
         }
-        if (name != "--host" && name != "--port" && name != "--data") {
+        bool known = false;
+        for (const char *v : valued)
+            known = known || name == v;
+        if (!known) {
             error = "unknown option: " + args[i];
             return false;
         }
@@ -33,26 +67,41 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
             }
             value = args[++i];
         }
+        bool ok = true;
         if (name == "--host") {
-            if (value.empty()) {
-                error = "empty host";
-                return false;
-            }
+            ok = !value.empty();
             options.host = value;
         } else if (name == "--port") {
-            char *end = nullptr;
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
-                error = "bad port: " + value;
-                return false;
-            }
+            unsigned port = 0;
+            ok = readCount(value, 0, 65535, port);
             options.port = static_cast<int>(port);
-        } else {
-            if (value.empty()) {
-                error = "empty data file name";
-                return false;
-            }
+        } else if (name == "--data") {
+            ok = !value.empty();
             options.dataFile = value;
+        } else if (name == "--host-name") {
+            ok = !value.empty();
+            options.hostNames.push_back(value);
+        } else if (name == "--trusted-proxy") {
+            ok = !value.empty();
+            options.trustedProxies.push_back(value);
+        } else if (name == "--max-connections") {
+            ok = readCount(value, 1, 1000000, options.maxConnections);
+        } else if (name == "--max-connections-per-address") {
+            ok = readCount(value, 1, 1000000, options.maxConnectionsPerAddress);
+        } else if (name == "--connection-timeout") {
+            ok = readCount(value, 1, 3600, options.connectionTimeoutSeconds);
+        } else if (name == "--request-timeout") {
+            ok = readCount(value, 1, 3600, options.requestTimeoutSeconds);
+        } else if (name == "--threads") {
+            ok = readCount(value, 1, 256, options.threads);
+        } else if (name == "--lookup-rate") {
+            ok = readRate(value, options.lookupRate);
+        } else if (name == "--lookup-burst") {
+            ok = readRate(value, options.lookupBurst) && options.lookupBurst >= 1;
+        }
+        if (!ok) {
+            error = "bad value for " + name + ": " + value;
+            return false;
         }
     }
     return true;
@@ -60,11 +109,25 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
 
 std::string usageText()
 {
-    return "usage: lzservice [--host ADDRESS] [--port N] [--data FILE]\n"
-           "  --host ADDRESS  address to listen on (default 127.0.0.1)\n"
-           "  --port N        port to listen on (default 8035; 0 picks a free port)\n"
-           "  --data FILE     SQLite data file (default lzservice.db beside the program)\n"
-           "On start it prints \"listening on ADDRESS:PORT\".\n";
+    return "usage: lzservice [OPTION]...\n"
+           "  --host ADDRESS        address to listen on (default 127.0.0.1)\n"
+           "  --port N              port to listen on (default 8035; 0 picks a free port)\n"
+           "  --data FILE           SQLite data file (default lzservice.db beside the program)\n"
+           "  --host-name NAME      a Host answered besides ADDRESS (repeatable; the public name\n"
+           "                        behind a proxy)\n"
+           "  --trusted-proxy ADDR  take the client's address from X-Forwarded-For on requests\n"
+           "                        from ADDR (repeatable)\n"
+           "  --max-connections N   open connections at most (default 1000)\n"
+           "  --max-connections-per-address N\n"
+           "                        open connections from one address at most (default 32)\n"
+           "  --connection-timeout S  close a connection idle for S seconds (default 10)\n"
+           "  --request-timeout S   close a connection whose request has not arrived whole S seconds\n"
+           "                        after it opened or after the previous reply (default 30)\n"
+           "  --threads N           event-loop threads (default 4)\n"
+           "  --lookup-rate R       lookups per second and client address (default 2)\n"
+           "  --lookup-burst B      lookups one client address may make at once (default 20)\n"
+           "On start it prints \"listening on ADDRESS:PORT\" once it answers requests;\n"
+           "SIGINT or SIGTERM ends it.\n";
 }
 
 std::string defaultDataFile()

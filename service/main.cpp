@@ -4,17 +4,24 @@
 #include "HttpFront.h"
 #include "ServerOptions.h"
 
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
-#include <thread>
 
 int main(int argc, char *argv[])
 {
     using namespace lzservice;
+
+    // SIGINT and SIGTERM are blocked before anything else, and so in every thread made
+    // later: one that comes while the store opens or the server starts stays pending and
+    // is taken by the sigwait below, so no stop request is ever lost.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
     ServerOptions options;
     std::string error;
@@ -29,41 +36,21 @@ int main(int argc, char *argv[])
     if (options.dataFile.empty())
         options.dataFile = defaultDataFile();
 
-    // SIGINT and SIGTERM end the server cleanly; they are taken by one waiting thread.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     try {
         FavouritesStore store(options.dataFile);
         FavouritesService service(store, localDate);
-        httplib::Server server;
-        installRoutes(server, service);
-
-        int port = options.port;
-        if (port == 0) {
-            port = server.bind_to_any_port(options.host);
-            if (port < 0)
-                port = 0;
-        } else if (!server.bind_to_port(options.host, port)) {
-            port = 0;
-        }
-        if (port == 0) {
-            std::cerr << "lzservice: cannot listen on " << options.host << ':' << options.port << '\n';
+        HttpFront front(service, options);
+        if (!front.start(error)) {
+            std::cerr << "lzservice: " << error << '\n';
             return 1;
         }
+        // Said only now: the server's threads run and answer from here on.
+        std::cout << "listening on " << options.host << ':' << front.port() << std::endl;
 
-        std::thread([&server, stopSignals] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
-            server.stop();
-        }).detach();
-
-        std::cout << "listening on " << options.host << ':' << port << std::endl;
-        return server.listen_after_bind() ? 0 : 1;
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        front.stop();
+        return 0;
     } catch (const std::exception &e) {
         std::cerr << "lzservice: " << e.what() << '\n';
         return 1;

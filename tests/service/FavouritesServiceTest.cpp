@@ -109,10 +109,16 @@ TEST_P(RequestStatusTest, AnswersWithStatus)
 INSTANTIATE_TEST_SUITE_P(Rows, RequestStatusTest, testing::ValuesIn(requestCases()),
                          [](const testing::TestParamInfo<RequestCase> &info) { return info.param.name; });
 
-TEST_F(FavouritesServiceTest, OnlyGetAndHeadAreAnswered)
+TEST_F(FavouritesServiceTest, OnlyGetFiles)
 {
-    EXPECT_EQ(service->handle("POST", "/Internet.asp?ss_Addr=x").status, 400);
+    const std::string request = filing("t", "http://a.cn/", "");
+    for (const char *method : {"POST", "PUT", "DELETE", "HEAD", "OPTIONS"}) {
+        const Reply reply = service->handle(method, request);
+        EXPECT_EQ(reply.status, 405) << method;
+        EXPECT_FALSE(reply.allow.empty()) << method;
+    }
     EXPECT_EQ(service->handle("HEAD", "/Find.asp").status, 200);
+    EXPECT_EQ(service->handle("HEAD", lookup("")).status, 200);
     EXPECT_TRUE(store->find("", 10).empty());
 }
 

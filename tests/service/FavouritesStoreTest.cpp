@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace lzservice;
@@ -67,6 +68,31 @@ TEST_F(FavouritesStoreTest, SameTitleAndAddressUnderSamePasswordKeptOnce)
     EXPECT_EQ(found.front().category, "搜索");
     EXPECT_EQ(found.front().date, "2024-02-01");
     EXPECT_EQ(store->find("other", 100).size(), 1u);
+}
+
+TEST_F(FavouritesStoreTest, RefilingMovesAFavouriteToTheTopOfItsDay)
+{
+    store->file({"甲", "http://a.cn/1", "空", "2024-03-01"}, "pw");
+    store->file({"乙", "http://a.cn/2", "空", "2024-03-01"}, "pw");
+    store->file({"甲", "http://a.cn/1", "空", "2024-03-01"}, "pw");
+    EXPECT_EQ(titles(store->find("pw", 10)), (std::vector<std::string>{"甲", "乙"}));
+}
+
+TEST_F(FavouritesStoreTest, NewFileIsReadableByItsOwnerOnly)
+{
+    // It keeps the secret of the password hashes; a lax umask must not open it to others.
+    const mode_t previous = umask(0);
+    const std::string path = dir.file("private.db");
+    {
+        FavouritesStore fresh(path);
+        fresh.file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
+        for (const std::string &file : {path, path + "-wal"}) {
+            struct stat info {};
+            ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+        }
+    }
+    umask(previous);
 }
 
 TEST_F(FavouritesStoreTest, OtherPasswordsSeeNothing)
