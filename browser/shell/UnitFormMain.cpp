@@ -84,6 +84,9 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
 
 TFormMain::~TFormMain()
 {
+    // The store's check ends (and can tell nothing) before the store goes.
+    delete m_storeNotices;
+    m_storeNotices = nullptr;
     delete TabManager;
     TabManager = nullptr;
     // Every page (tabs, dialogs) goes before the profile it belongs to.
