@@ -2,6 +2,8 @@
 
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
+#include "browser/utilities/UtilityCommands.h"
+#include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
 #include "browser/records/StoreNotices.h"
 #include "browser/records/VisitRecords.h"
@@ -78,6 +80,8 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     m_records = new TRecordsCommands(*this, this);
     m_storeNotices = new TStoreNotices(*this, this);
     m_favourites = new TFavouritesCommands(*this, this);
+    new TUtilityCommands(*this, this);
+    new TUpdateCommands(*this, QByteArray(), this);
     FormCreate();
     setUpPageCommands();
 }
@@ -338,7 +342,6 @@ void TFormMain::buildChrome()
     connect(bbtnFind, &QAbstractButton::clicked, this, &TFormMain::bbtnFindClick);
     connect(btnScdq, &QAbstractButton::clicked, this, &TFormMain::btnScdqClick);
     connect(btnZtt, &QAbstractButton::clicked, this, &TFormMain::btnZttClick);
-    connect(suiImageButton10, &QAbstractButton::clicked, this, &TFormMain::suiImageButton10Click);
     connect(suiImageButton4, &QAbstractButton::clicked, this, &TFormMain::suiImageButton4Click);
     connect(btnzxh, &QAbstractButton::clicked, this, &TFormMain::btnzxhClick);
     connect(btnzdd, &QAbstractButton::clicked, this, &TFormMain::btnzddClick);
@@ -366,9 +369,7 @@ void TFormMain::connectMenu()
         {"N3", &TFormMain::N3Click}, {"N4", &TFormMain::N4Click}, {"N5", &TFormMain::N5Click},
         {"N6", &TFormMain::N6Click},
         {"N78", &TFormMain::N78Click},
-        {"Ping1", &TFormMain::Ping1Click}, {"N7", &TFormMain::N7Click}, {"N82", &TFormMain::N82Click},
-        {"N83", &TFormMain::N83Click}, {"N2", &TFormMain::N2Click}, {"Internet2", &TFormMain::Internet2Click},
-        {"N85", &TFormMain::N85Click}, {"N11", &TFormMain::N11Click},
+        {"Ping1", &TFormMain::Ping1Click},
         {"N55", &TFormMain::N55Click},
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},

@@ -129,18 +129,10 @@ private slots:
     void N55Click();
     // Favourite the current page.
     void N78Click();
-    // Capture, update and tools.
+    // Capture and update.
     void btnZttClick();
     void MenuItem7Click();
     void MenuItem8Click();
-    void suiImageButton10Click();
-    void N85Click();
-    void N11Click();
-    void N7Click();
-    void N82Click();
-    void N83Click();
-    void N2Click();
-    void Internet2Click();
 
 private:
     void FormCreate();
