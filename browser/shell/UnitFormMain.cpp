@@ -7,7 +7,7 @@
 #include "browser/records/RecordRows.h"
 #include "browser/records/StoreNotices.h"
 #include "browser/records/VisitRecords.h"
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"
@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,7 @@
 #include <QWebEngineProfile>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -72,7 +75,8 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     resize(DesignWidth, 622);
 
     m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), AppPath + QStringLiteral("profile"));
-    WebBrowser::setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
+    m_context = new WebContext(m_profile, this);
+    m_context->setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
     Dm = new TDm(AppPath);
 
     buildChrome();
@@ -482,9 +486,41 @@ void TFormMain::resizeEvent(QResizeEvent *event)
         resize(wanted);
         return;
     }
-    if (QScreen *s = screen())
-        setMaximumHeight(s->availableGeometry().height());
+    applyMaximumHeight();
     layoutChrome();
+}
+
+void TFormMain::applyMaximumHeight()
+{
+    if (windowState() & Qt::WindowFullScreen)
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    else if (QScreen *s = screen())
+        setMaximumHeight(s->availableGeometry().height());
+}
+
+// Full screen lifts the height rule before the window grows; a minimise takes
+// the modeless dialogs down with the window, and the restore brings them back.
+void TFormMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    applyMaximumHeight();
+    if (windowState() & Qt::WindowMinimized) {
+        const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible() && !dialog->isModal()) {
+                m_hiddenByMinimise.append(dialog);
+                dialog->hide();
+            }
+        }
+    } else if (!m_hiddenByMinimise.isEmpty()) {
+        const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenByMinimise, {});
+        for (const QPointer<QWidget> &dialog : hidden) {
+            if (dialog)
+                dialog->show();
+        }
+    }
 }
 
 // A close request from the window system runs the exit routine; only a
