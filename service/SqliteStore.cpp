@@ -121,15 +121,22 @@ SqliteFavouritesStore::SqliteFavouritesStore(const std::string &path,
         exec("PRAGMA synchronous=FULL");
         upgradeSchema();
         loadSecret(secretFromFile);
+        if (sqlite3_open_v2(path.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr)
+            != SQLITE_OK)
+            throw StoreError(std::string("cannot open a second connection: ")
+                             + (reader_ ? sqlite3_errmsg(reader_) : "out of memory"));
+        sqlite3_busy_timeout(reader_, 5000);
     } catch (const StoreError &e) {
+        sqlite3_close(reader_);
         sqlite3_close(db_);
-        db_ = nullptr;
+        reader_ = db_ = nullptr;
         throw StoreError(path + ": " + e.what());
     }
 }
 
 SqliteFavouritesStore::~SqliteFavouritesStore()
 {
+    sqlite3_close(reader_);
     sqlite3_close(db_);
 }
 
@@ -233,8 +240,8 @@ FavouritesStore::FileResult SqliteFavouritesStore::file(const Favourite &favouri
 std::vector<Favourite> SqliteFavouritesStore::find(const std::string &password, std::size_t limit)
 {
     const std::string key = passwordKey(password);
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement select(db_, R"sql(
+    std::lock_guard<std::mutex> lock(readMutex_);
+    Statement select(reader_, R"sql(
         SELECT title, address, category, filed_on FROM favourites
         WHERE check_key = ? ORDER BY filed_on DESC, seq DESC LIMIT ?)sql");
     select.bind(1, key);
@@ -247,9 +254,9 @@ std::vector<Favourite> SqliteFavouritesStore::find(const std::string &password, 
 
 bool SqliteFavouritesStore::answers()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(readMutex_);
     try {
-        Statement probe(db_, "SELECT COUNT(*) FROM service_secret");
+        Statement probe(reader_, "SELECT COUNT(*) FROM service_secret");
         return probe.step();
     } catch (const StoreError &) {
         return false;

@@ -32,8 +32,12 @@ private:
     void loadSecret(const std::optional<std::string> &secretFromFile);
 
     std::string path_;
+    // Filings write on one connection; lookups read on another, so that in WAL mode a
+    // lookup never waits for a filing's durable commit.
     sqlite3 *db_ = nullptr;
+    sqlite3 *reader_ = nullptr;
     std::mutex mutex_;
+    std::mutex readMutex_;
 };
 
 // One favourite as a data file keeps it: under its password's key, with its filing number.
