@@ -278,6 +278,27 @@ private:
     unsigned open_ = 0;
 };
 
+namespace {
+
+// Runs `work` on a pooled connection. A connection that broke since it was last used
+// (the server restarted, a proxy dropped it) fails its first statement: the work is
+// tried once more on a new connection. Both statements are safe to repeat.
+template <class Work>
+auto onConnection(PostgresFavouritesStore::Pool &pool, std::chrono::seconds wait, Work work)
+{
+    for (int attempt = 0;; ++attempt) {
+        const auto lease = pool.take(wait);
+        try {
+            return work(lease->get());
+        } catch (const StoreError &) {
+            if (attempt > 0 || PQstatus(lease->get()) != CONNECTION_BAD)
+                throw;
+        }
+    }
+}
+
+} // namespace
+
 PostgresFavouritesStore::PostgresFavouritesStore(const std::string &uri, unsigned connections,
                                                  const std::optional<std::string> &secretFromFile)
 {
@@ -308,18 +329,19 @@ PostgresFavouritesStore::~PostgresFavouritesStore() = default;
 
 FavouritesStore::FileResult PostgresFavouritesStore::file(const Favourite &favourite, const std::string &password)
 {
-    const auto conn = pool_->take(kRequestWait);
-    const Result result = run(conn->get(), "file",
-                              {passwordKey(password), favourite.title, favourite.address, favourite.category,
-                               favourite.date},
-                              true);
-    return value(result, 0, 0) == "t" ? FileResult::Added : FileResult::AlreadyFiled;
+    const std::vector<std::string> params = {passwordKey(password), favourite.title, favourite.address,
+                                             favourite.category, favourite.date};
+    return onConnection(*pool_, kRequestWait, [&](PGconn *conn) {
+        const Result result = run(conn, "file", params, true);
+        return value(result, 0, 0) == "t" ? FileResult::Added : FileResult::AlreadyFiled;
+    });
 }
 
 std::vector<Favourite> PostgresFavouritesStore::find(const std::string &password, std::size_t limit)
 {
-    const auto conn = pool_->take(kRequestWait);
-    const Result result = run(conn->get(), "find", {passwordKey(password), std::to_string(limit)}, true);
+    const std::vector<std::string> params = {passwordKey(password), std::to_string(limit)};
+    const Result result =
+        onConnection(*pool_, kRequestWait, [&](PGconn *conn) { return run(conn, "find", params, true); });
     std::vector<Favourite> found;
     const int rows = PQntuples(result.get());
     found.reserve(static_cast<std::size_t>(rows));
@@ -331,9 +353,7 @@ std::vector<Favourite> PostgresFavouritesStore::find(const std::string &password
 bool PostgresFavouritesStore::answers()
 {
     try {
-        const auto conn = pool_->take(kHealthWait);
-        run(conn->get(), "ping", {}, true);
-        return true;
+        return onConnection(*pool_, kHealthWait, [](PGconn *conn) { return run(conn, "ping", {}, true) != nullptr; });
     } catch (const StoreError &) {
         return false;
     }

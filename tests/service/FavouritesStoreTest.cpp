@@ -341,6 +341,17 @@ TEST_F(PostgresStoreTest, SameFavouriteFiledAtOnceIsStoredOnce)
     EXPECT_EQ(PgCluster::query(place.location(), "SELECT COUNT(*) FROM favourites"), "20");
 }
 
+TEST_F(PostgresStoreTest, ServerRestartIsNotNoticedByTheNextRequests)
+{
+    const auto store = place.open();
+    store->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
+    // Every pooled connection ends with the restart; each is replaced when first used.
+    ASSERT_TRUE(PgCluster::shared().restart());
+    EXPECT_EQ(store->find("pw", 10).size(), 1u);
+    EXPECT_EQ(store->file({"u", "http://a.cn/", "空", "2024-01-01"}, "pw"), FavouritesStore::FileResult::Added);
+    EXPECT_TRUE(store->answers());
+}
+
 TEST_F(PostgresStoreTest, AnswersOnlyWhileTheDatabaseDoes)
 {
     const auto store = place.open();

@@ -181,6 +181,14 @@ void PgCluster::dropDatabase(const std::string &databaseUri)
     query(uri("postgres"), "DROP DATABASE " + name + " WITH (FORCE)");
 }
 
+bool PgCluster::restart()
+{
+    return running_
+        && run(bin_ + "/pg_ctl -D " + shellQuoted(folder_ + "/data") + " -l " + shellQuoted(folder_ + "/server.log")
+               + " -m fast -w -t 60 restart >/dev/null 2>&1")
+        == 0;
+}
+
 void PgCluster::stop()
 {
     if (running_) {

@@ -25,6 +25,9 @@ public:
     // Ends every connection to the database at `uri` and drops it.
     void dropDatabase(const std::string &uri);
 
+    // Restarts the server, ending every connection; false when it did not come back.
+    bool restart();
+
     void stop();
 
 private:
