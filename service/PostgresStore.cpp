@@ -140,6 +140,9 @@ PGconn *connect(const std::string &uri)
         PQfinish(conn);
         throw StoreError("cannot connect to PostgreSQL: " + why);
     }
+    // The server's notices ("relation … already exists, skipping" at every start) are
+    // not for the operator.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     return conn;
 }
 
