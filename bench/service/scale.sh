@@ -201,13 +201,18 @@ measure() {
   [ $# -eq 0 ] || headers=(-H "$2")
   full_run "$url" "${headers[@]}"
   paced_run "$url" 1000 "$seconds" "${headers[@]}"
-  local best=0
-  for rate in 2000 3000 4000 5000 6000 8000 10000 12000; do
-    paced_run "$url" "$rate" "$step_seconds" "${headers[@]}"
+  local at1000=$ok best=0
+  # Rising rates from below 1,000 up; the 30 s run above stands for 1,000.
+  for rate in 250 500 1000 2000 3000 4000 6000 8000 10000 12000; do
+    if [ "$rate" = 1000 ]; then
+      ok=$at1000
+    else
+      paced_run "$url" "$rate" "$step_seconds" "${headers[@]}"
+    fi
     [ "$ok" = 1 ] || break
     best=$rate
   done
-  echo "highest rate held (p99 < 100 ms, no errors): ${best}/s"
+  echo "highest rate held (p99 < 100 ms, no errors, 95 % of the rate): ${best}/s"
   check_acked "$check_kind" "$check_place"
 }
 
