@@ -26,8 +26,10 @@ QPixmap closeGlyph(const QColor &fill)
 
 } // namespace
 
-BorderlessDialog::BorderlessDialog(QWidget *owner, Centre centre)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_centre(centre)
+BorderlessDialog::BorderlessDialog(QWidget *owner, Centre centre, Layer layer)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint
+                         | (layer == Layer::OnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())),
+      m_centre(centre)
 {
     imgP = new PicturePanel(this, PicturePanel::Mode::Stretch);
     imgP->lower();

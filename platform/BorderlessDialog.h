@@ -7,7 +7,7 @@ class PicturePanel;
 class SkinButton;
 
 // The common behaviour of the browser's dialogs: no frame, on top of other
-// windows, rounded corners set on every showing, moved by dragging the
+// windows unless made ordinary, rounded corners set on every showing, moved by dragging the
 // background (or any handle added), a 16 × 16 close button in the top right
 // corner, and closing only hides. The background panel imgP shows whatever
 // picture the opener lends it.
@@ -16,8 +16,10 @@ class BorderlessDialog : public QDialog
     Q_OBJECT
 public:
     enum class Centre { OnOwner, OnDesktop };
+    // OnTop stays above other windows; Ordinary may be covered by them.
+    enum class Layer { OnTop, Ordinary };
 
-    explicit BorderlessDialog(QWidget *owner, Centre centre = Centre::OnOwner);
+    explicit BorderlessDialog(QWidget *owner, Centre centre = Centre::OnOwner, Layer layer = Layer::OnTop);
 
     // The background panel; it fills the dialog and drags it.
     PicturePanel *imgP = nullptr;

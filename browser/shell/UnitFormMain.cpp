@@ -2,6 +2,8 @@
 
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
+#include "browser/utilities/UtilityCommands.h"
+#include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
 #include "browser/shell/AddressRules.h"
 #include "browser/shell/MainMenu.h"
@@ -12,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
@@ -68,13 +71,16 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     resize(DesignWidth, 622);
 
     m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), AppPath + QStringLiteral("profile"));
-    WebBrowser::setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
+    m_context = new WebContext(m_profile, this);
+    m_context->setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
     Dm = new TDm(AppPath);
 
     buildChrome();
     connectMenu();
     m_records = new TRecordsCommands(*this, this);
     m_favourites = new TFavouritesCommands(*this, this);
+    new TUtilityCommands(*this, this);
+    new TUpdateCommands(*this, QByteArray(), this);
     FormCreate();
     setUpPageCommands();
 }
@@ -330,7 +336,6 @@ void TFormMain::buildChrome()
     connect(bbtnFind, &QAbstractButton::clicked, this, &TFormMain::bbtnFindClick);
     connect(btnScdq, &QAbstractButton::clicked, this, &TFormMain::btnScdqClick);
     connect(btnZtt, &QAbstractButton::clicked, this, &TFormMain::btnZttClick);
-    connect(suiImageButton10, &QAbstractButton::clicked, this, &TFormMain::suiImageButton10Click);
     connect(suiImageButton4, &QAbstractButton::clicked, this, &TFormMain::suiImageButton4Click);
     connect(btnzxh, &QAbstractButton::clicked, this, &TFormMain::btnzxhClick);
     connect(btnzdd, &QAbstractButton::clicked, this, &TFormMain::btnzddClick);
@@ -358,9 +363,7 @@ void TFormMain::connectMenu()
         {"N3", &TFormMain::N3Click}, {"N4", &TFormMain::N4Click}, {"N5", &TFormMain::N5Click},
         {"N6", &TFormMain::N6Click},
         {"N78", &TFormMain::N78Click},
-        {"Ping1", &TFormMain::Ping1Click}, {"N7", &TFormMain::N7Click}, {"N82", &TFormMain::N82Click},
-        {"N83", &TFormMain::N83Click}, {"N2", &TFormMain::N2Click}, {"Internet2", &TFormMain::Internet2Click},
-        {"N85", &TFormMain::N85Click}, {"N11", &TFormMain::N11Click},
+        {"Ping1", &TFormMain::Ping1Click},
         {"N55", &TFormMain::N55Click},
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},

@@ -19,6 +19,7 @@ class TMainMenu;
 class TRecordsCommands;
 class PageDialogs;
 class WebBrowser;
+class WebContext;
 
 // The main window: a borderless, skinned window around the tabs. It owns the
 // tab manager, the address bar and the page commands; the subsystems' commands
@@ -38,7 +39,7 @@ public:
     static QSize sizeRule(const QSize &size);
 
     // TFrameHost
-    QWebEngineProfile *webProfile() const override { return m_profile; }
+    WebContext *webContext() const override { return m_context; }
     TDownloadIEInterface *tabManager() const override { return TabManager; }
     void showStatus(const QString &text) override;
     void showProgress(int progress, int maximum) override;
@@ -128,18 +129,10 @@ private slots:
     void N55Click();
     // Favourite the current page.
     void N78Click();
-    // Capture, update and tools.
+    // Capture and update.
     void btnZttClick();
     void MenuItem7Click();
     void MenuItem8Click();
-    void suiImageButton10Click();
-    void N85Click();
-    void N11Click();
-    void N7Click();
-    void N82Click();
-    void N83Click();
-    void N2Click();
-    void Internet2Click();
 
 private:
     void FormCreate();
@@ -201,6 +194,7 @@ private:
 
     QString m_serviceSite;
     QWebEngineProfile *m_profile = nullptr;
+    WebContext *m_context = nullptr;
     TRecordsCommands *m_records = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;

@@ -1,4 +1,4 @@
-// Capture, update and tools commands of the main window.
+// Capture and update commands of the main window.
 #include "browser/shell/UnitFormMain.h"
 
 #include "browser/shell/MainMenu.h"
@@ -13,11 +13,3 @@ void TFormMain::btnZttClick()
 
 void TFormMain::MenuItem7Click() {}
 void TFormMain::MenuItem8Click() {}
-void TFormMain::suiImageButton10Click() {}
-void TFormMain::N85Click() {}
-void TFormMain::N11Click() {}
-void TFormMain::N7Click() {}
-void TFormMain::N82Click() {}
-void TFormMain::N83Click() {}
-void TFormMain::N2Click() {}
-void TFormMain::Internet2Click() {}
