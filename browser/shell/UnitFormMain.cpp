@@ -5,7 +5,7 @@
 #include "browser/utilities/UtilityCommands.h"
 #include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"
@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include <QWebEngineProfile>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -464,9 +466,41 @@ void TFormMain::resizeEvent(QResizeEvent *event)
         resize(wanted);
         return;
     }
-    if (QScreen *s = screen())
-        setMaximumHeight(s->availableGeometry().height());
+    applyMaximumHeight();
     layoutChrome();
+}
+
+void TFormMain::applyMaximumHeight()
+{
+    if (windowState() & Qt::WindowFullScreen)
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    else if (QScreen *s = screen())
+        setMaximumHeight(s->availableGeometry().height());
+}
+
+// Full screen lifts the height rule before the window grows; a minimise takes
+// the modeless dialogs down with the window, and the restore brings them back.
+void TFormMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    applyMaximumHeight();
+    if (windowState() & Qt::WindowMinimized) {
+        const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible() && !dialog->isModal()) {
+                m_hiddenByMinimise.append(dialog);
+                dialog->hide();
+            }
+        }
+    } else if (!m_hiddenByMinimise.isEmpty()) {
+        const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenByMinimise, {});
+        for (const QPointer<QWidget> &dialog : hidden) {
+            if (dialog)
+                dialog->show();
+        }
+    }
 }
 
 // A close request from the window system runs the exit routine; only a
