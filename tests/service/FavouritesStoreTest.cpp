@@ -416,8 +416,9 @@ TEST(SecretChoiceTest, StartingInstanceTakesTheSecretItMay)
                                                      : "file";
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(choice.secret.empty(), !choice.error.empty()) << c.name;
-        if (choice.storeNew)
+        if (choice.storeNew) {
             EXPECT_EQ(choice.secret.size(), kSecretBytes);
+        }
     }
 }
 
