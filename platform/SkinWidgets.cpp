@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 PicturePanel::PicturePanel(QWidget *parent, Mode mode)
@@ -12,6 +13,7 @@ PicturePanel::PicturePanel(QWidget *parent, Mode mode)
 void PicturePanel::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    m_stretched = QImage();
     update();
 }
 
@@ -27,14 +29,23 @@ void PicturePanel::setText(const QString &text)
     update();
 }
 
-void PicturePanel::paintEvent(QPaintEvent *)
+void PicturePanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     if (!m_picture.isNull()) {
-        if (m_mode == Mode::Stretch)
-            p.drawImage(rect(), m_picture);
-        else
+        if (m_mode == Mode::Stretch) {
+            // A maximised window repaints its panels on every load signal:
+            // the picture is stretched once per size, and a paint copies only
+            // the part it shows.
+            if (m_stretched.size() != size()) {
+                m_stretched = m_picture.size() == size()
+                    ? m_picture
+                    : m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            }
+            p.drawImage(event->rect(), m_stretched, event->rect());
+        } else {
             p.drawImage(QPoint(0, 0), m_picture);
+        }
     }
     if (!m_text.isEmpty()) {
         p.setPen(Qt::black);

@@ -211,8 +211,9 @@ void TFormMain::P_TimeAddUrl()
 
 void TFormMain::buildChrome()
 {
+    // The background is set when the window first shows: the stored choice
+    // usually replaces the designed picture, which is then never drawn.
     img_c = new PicturePanel(this);
-    img_c->setPicture(Pictures::background(Pictures::Designed));
 
     img_t = new QWidget(img_c);
     suiImagePanel7 = new QWidget(img_t);
@@ -430,6 +431,7 @@ void TFormMain::FormCreate()
 void TFormMain::FormShow()
 {
     if (!QFileInfo::exists(AppPath + QStringLiteral("lzdat.dll"))) {
+        img_c->setPicture(Pictures::background(Pictures::Designed));
         MessageBox::show(this, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
                          QMessageBox::Question, QMessageBox::Ok);
         return;
@@ -440,6 +442,8 @@ void TFormMain::FormShow()
     } catch (const std::exception &) {
         // The list and background stay as far as they got.
     }
+    if (img_c->picture().isNull())
+        img_c->setPicture(Pictures::background(Pictures::Designed));
     cmbAddr->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));
 }
