@@ -1,6 +1,7 @@
 // 岚舟Browser: start-up.
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/UnitFormMain.h"
+#include "platform/HeapRelief.h"
 #include "platform/WebEngineSetup.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    HeapRelief::tuneAllocator();
     try {
         WebEngineSetup::prepareFlags();
         QApplication app(argc, argv);

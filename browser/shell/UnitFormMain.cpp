@@ -10,6 +10,7 @@
 #include "browser/common/Pictures.h"
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/TabStrip.h"
+#include "platform/HeapRelief.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
@@ -424,6 +425,10 @@ void TFormMain::FormCreate()
     TabManager = new TDownloadIEInterface(this);
     TabManager->SetPageControl(PclParent);
     FrameWebBrowserDefault->WebAction->Navigate(startPageAddress(m_serviceSite));
+    // The window's first paints and the engine's start leave large freed
+    // blocks in the heap; they go back once the first page is in.
+    connect(FrameWebBrowserDefault->WebAction, &WebBrowser::DocumentComplete, this,
+            [] { HeapRelief::trimSoon(500); }, Qt::SingleShotConnection);
 }
 
 // Start-up, part 2: the store check, the address list, the background, the
