@@ -8,6 +8,7 @@
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"
+#include "browser/common/ProgramFolders.h"
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/TabStrip.h"
 #include "platform/HeapRelief.h"
@@ -58,20 +59,23 @@ QFont songFont(int pixelSize)
 
 } // namespace
 
-TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget *parent)
-    : QWidget(parent), AppPath(appPath), m_serviceSite(serviceSite)
+TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const QString &dataPath, QWidget *parent)
+    : QWidget(parent), AppPath(appPath), m_dataPath(dataPath.isEmpty() ? appPath : dataPath),
+      m_serviceSite(serviceSite)
 {
     if (!AppPath.endsWith(QLatin1Char('/')))
         AppPath += QLatin1Char('/');
+    if (!m_dataPath.endsWith(QLatin1Char('/')))
+        m_dataPath += QLatin1Char('/');
     setObjectName(QStringLiteral("FormMain"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("岚舟 - Lanzo Browser"));
     setFont(songFont(14));
     resize(DesignWidth, 622);
 
-    m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), AppPath + QStringLiteral("profile"));
+    m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), ProgramFolders::profileFolder(m_dataPath));
     WebBrowser::setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
-    Dm = new TDm(AppPath);
+    Dm = new TDm(m_dataPath);
 
     buildChrome();
     connectMenu();
@@ -435,7 +439,7 @@ void TFormMain::FormCreate()
 // list's item height and the default text.
 void TFormMain::FormShow()
 {
-    if (!QFileInfo::exists(AppPath + QStringLiteral("lzdat.dll"))) {
+    if (!QFileInfo::exists(m_dataPath + QStringLiteral("lzdat.dll"))) {
         img_c->setPicture(Pictures::background(Pictures::Designed));
         MessageBox::show(this, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
                          QMessageBox::Question, QMessageBox::Ok);

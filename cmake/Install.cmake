@@ -1,0 +1,40 @@
+# `cmake --install` lays out the program folder under the prefix
+# (<prefix>/lib/lzie: the browser and the delivered store), a command
+# <prefix>/bin/lzie, a desktop entry and an icon. CPack makes a Debian package
+# of the same (`cpack -G DEB` in the build folder).
+#
+# An installed program folder is not writable by its users: the browser then
+# keeps its web profile and a copy of the delivered store in the user's data
+# folder (see browser/common/ProgramFolders.h).
+set(LZ_INSTALL_DIR "lib/lzie" CACHE STRING "The program folder, relative to the install prefix")
+
+install(TARGETS lzie RUNTIME DESTINATION "${LZ_INSTALL_DIR}")
+install(FILES "${LZ_APP_DIR}/lzdat.dll" DESTINATION "${LZ_INSTALL_DIR}"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The desktop entry names the program by its full path, which is known only
+# when installing (a package installs under its own prefix).
+install(CODE "
+  set(LZ_EXE \"\${CMAKE_INSTALL_PREFIX}/${LZ_INSTALL_DIR}/岚舟浏览器.exe\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/lzie.desktop.in\" \"${PROJECT_BINARY_DIR}/lzie.desktop\" @ONLY)
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(CREATE_LINK \"../${LZ_INSTALL_DIR}/岚舟浏览器.exe\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/lzie\" SYMBOLIC)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/lzie\")
+")
+install(FILES "${PROJECT_BINARY_DIR}/lzie.desktop" DESTINATION share/applications)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/lzie.svg" DESTINATION share/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lzie)
+set(CPACK_PACKAGE_VENDOR "岚舟Browser")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "岚舟Browser: a skinned, tabbed web browser with a Simplified Chinese interface")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "岚舟Browser maintainers <lzie@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+# The libraries come from dpkg-shlibdeps; the engine's helper process, the
+# window-system plug-ins, the Chinese translations and fonts are not linked.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
+include(CPack)
