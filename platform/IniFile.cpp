@@ -7,15 +7,24 @@
 
 namespace {
 
-QString decode(const QByteArray &bytes)
+// Each line on its own: UTF-8 when it is valid UTF-8, else GB18030 (GBK's
+// superset), so a file written partly by each kind of editor still reads right.
+QString decodeLine(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
     return TextCodec::fromGb18030(bytes);
+}
+
+// The desktop's reader drops one pair of matching quotes around a value.
+QString unquote(QString value)
+{
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+        && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
@@ -36,8 +45,12 @@ void IniFile::parse(const QByteArray &bytes)
     m_entries.clear();
     m_sections.clear();
     QString section;
-    const QString text = decode(bytes);
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    for (const QByteArray &raw : data.split('\n')) {
+        const QString decoded = decodeLine(raw);
+        QStringView line(decoded);
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
@@ -50,7 +63,7 @@ void IniFile::parse(const QByteArray &bytes)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        m_entries.append({section, line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString()});
+        m_entries.append({section, line.left(eq).trimmed().toString(), unquote(line.mid(eq + 1).trimmed().toString())});
     }
 }
 

@@ -7,8 +7,10 @@
 // A read-only INI file: "[section]" lines, "key=value" lines, comments after
 // ";" at the start of a line. Section and key names compare without regard to
 // case, as the desktop's own profile functions do; a name that appears twice
-// gives its first value. The text is UTF-8 when it is valid UTF-8 (a byte
-// order mark is dropped) and GB18030 otherwise.
+// gives its first value. Blanks around names and values are dropped, and one
+// pair of matching quotes around a value. Lines end in CRLF or LF; a UTF-8
+// byte order mark is dropped; each line is UTF-8 when it is valid UTF-8 and
+// GB18030 (GBK) otherwise.
 class IniFile
 {
 public:

@@ -3,6 +3,7 @@
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
 #include "browser/utilities/UtilityCommands.h"
+#include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
 #include "browser/shell/AddressRules.h"
 #include "browser/shell/MainMenu.h"
@@ -82,6 +83,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const Q
     m_records = new TRecordsCommands(*this, this);
     m_favourites = new TFavouritesCommands(*this, this);
     new TUtilityCommands(*this, this);
+    new TUpdateCommands(*this, QByteArray(), this);
     FormCreate();
     setUpPageCommands();
 }
@@ -366,7 +368,6 @@ void TFormMain::connectMenu()
         {"N6", &TFormMain::N6Click},
         {"N78", &TFormMain::N78Click},
         {"Ping1", &TFormMain::Ping1Click},
-        {"N85", &TFormMain::N85Click},
         {"N55", &TFormMain::N55Click},
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},

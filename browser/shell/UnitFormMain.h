@@ -134,7 +134,6 @@ private slots:
     void btnZttClick();
     void MenuItem7Click();
     void MenuItem8Click();
-    void N85Click();
 
 private:
     void FormCreate();

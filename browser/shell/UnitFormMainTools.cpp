@@ -13,4 +13,3 @@ void TFormMain::btnZttClick()
 
 void TFormMain::MenuItem7Click() {}
 void TFormMain::MenuItem8Click() {}
-void TFormMain::N85Click() {}

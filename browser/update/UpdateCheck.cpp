@@ -1,0 +1,170 @@
+#include "browser/update/UpdateCheck.h"
+
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Outcome = UpdateCheckResult::Outcome;
+
+// The version file is a few lines and a signature a few hundred bytes; a
+// server that sends more is not an update server.
+constexpr qint64 kMaxVersionFile = 64 * 1024;
+constexpr qint64 kMaxSignature = 4096;
+constexpr qint64 kMaxUpdater = qint64(512) * 1024 * 1024;
+
+UpdateCheckResult result(Outcome outcome, const QString &text = QString())
+{
+    UpdateCheckResult r;
+    r.outcome = outcome;
+    r.errorText = text;
+    return r;
+}
+
+// A transfer's failure as the user reads it: what went wrong with which
+// file, then the client's own words.
+QString describe(const FtpClient &ftp, const QString &name)
+{
+    QString what;
+    switch (ftp.error()) {
+    case FtpClient::Error::RemoteMissing:
+        what = QStringLiteral("升级服务器上没有文件“%1”。").arg(name);
+        break;
+    case FtpClient::Error::TooLarge:
+        what = QStringLiteral("升级服务器上的“%1”大得不像升级文件。").arg(name);
+        break;
+    case FtpClient::Error::LocalFile:
+        what = QStringLiteral("无法在程序目录中写入“%1”。").arg(name);
+        break;
+    default:
+        what = QStringLiteral("下载“%1”时与升级服务器的连接中断。").arg(name);
+        break;
+    }
+    return what + QLatin1Char('\n') + ftp.errorString();
+}
+
+// Writes content to path through a temporary name, so a reader finds the
+// old file or the whole new one.
+bool writeWhole(const QString &path, const QByteArray &content, QString *error)
+{
+    const QString temporary = path + QStringLiteral(".part");
+    QFile f(temporary);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush()) {
+        *error = temporary + QStringLiteral(": ") + f.errorString();
+        f.close();
+        QFile::remove(temporary);
+        return false;
+    }
+    f.close();
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+// Fetches remote + ".minisig" and a signed file beside it into local (and
+// local + ".minisig"), renaming the file into place only when its signature
+// holds for the name it is published under. executable: the file gets its
+// execute permission before it takes its name.
+UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request, const QString &name,
+                              qint64 maxSize, bool executable)
+{
+    const QString remote = UpdateFiles::remoteFolder + name;
+    const QString local = request.appPath + name;
+    QByteArray signature;
+    bool signatureBad = false;
+    QString failure;  // what else went wrong inside the check, for the user
+    ftp.setMaxFileSize(maxSize);
+    const bool ok = ftp.download(remote, local, [&](const QString &temporary, QString *reason) {
+        // Fetched only once the file is complete, so a missing file on the
+        // server is reported as such, not as a missing signature.
+        if (!ftp.fetch(remote + UpdateFiles::signatureSuffix, &signature, kMaxSignature)) {
+            signatureBad = ftp.error() == FtpClient::Error::RemoteMissing || ftp.error() == FtpClient::Error::TooLarge;
+            if (!signatureBad)
+                failure = describe(ftp, name + UpdateFiles::signatureSuffix);
+            *reason = ftp.errorString();
+            return false;
+        }
+        if (!Signature::verifyFile(temporary, signature, request.key, name, reason)) {
+            signatureBad = true;
+            return false;
+        }
+        if (executable && !QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::ExeOwner
+                                                                | QFile::ExeGroup | QFile::ExeOther)) {
+            *reason = temporary + QStringLiteral(": cannot make it executable");
+            failure = QStringLiteral("无法把“%1”设为可执行。\n").arg(name) + *reason;
+            return false;
+        }
+        return true;
+    });
+    if (ok) {
+        QString error;
+        if (!writeWhole(local + UpdateFiles::signatureSuffix, signature, &error))
+            return result(Outcome::Failed, QStringLiteral("无法在程序目录中写入“%1”。\n").arg(name + UpdateFiles::signatureSuffix) + error);
+        return result(Outcome::UpdaterReady);
+    }
+    if (ftp.aborted())
+        return result(Outcome::Stopped);
+    if (signatureBad)
+        return result(Outcome::BadSignature, ftp.errorString());
+    return result(Outcome::Failed, failure.isEmpty() ? describe(ftp, name) : failure);
+}
+
+UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
+{
+    // Connecting and logging in; any failure of either ends here.
+    ftp.setHost(request.ip);
+    ftp.setUser(request.yhm, request.mm);
+    if (!ftp.connectToServer())
+        return result(ftp.aborted() ? Outcome::Stopped : Outcome::NetworkProblem);
+
+    // UpdaterReady here only means the signed file is in place.
+    UpdateCheckResult version = fetchSigned(ftp, request, UpdateFiles::versionFile, kMaxVersionFile, false);
+    if (version.outcome != Outcome::UpdaterReady)
+        return version;
+
+    IniFile ini;
+    if (!ini.load(request.appPath + UpdateFiles::versionFile))
+        return result(Outcome::Failed, QStringLiteral("无法读取“%1”。").arg(request.appPath + UpdateFiles::versionFile));
+    const QString serverVersion = ini.value(QStringLiteral("bt"), QStringLiteral("ser"));
+    const QString serverAddress = ini.value(QStringLiteral("ip"), QStringLiteral("dz"));
+
+    // Both comparisons are exact text comparisons: no ordering of versions,
+    // letter case counts.
+    if (serverAddress != request.ip) {
+        UpdateCheckResult moved = result(Outcome::ServerMoved);
+        moved.newAddress = serverAddress;
+        return moved;
+    }
+    if (request.ser == serverVersion)
+        return result(Outcome::UpToDate);
+
+    // An updater left from an earlier update is reused only while its
+    // signature beside it still holds; otherwise both are fetched again.
+    const QString updater = request.appPath + UpdateFiles::updaterFile;
+    if (QFileInfo::exists(updater)) {
+        QString reason;
+        if (Signature::verifyFileWithSignatureBeside(updater, request.key, UpdateFiles::updaterFile, &reason))
+            return result(Outcome::UpdaterReady);
+        QFile::remove(updater);
+        QFile::remove(updater + UpdateFiles::signatureSuffix);
+    }
+    return fetchSigned(ftp, request, UpdateFiles::updaterFile, kMaxUpdater, true);
+}
+
+} // namespace
+
+UpdateCheckResult runUpdateCheck(const UpdateCheckRequest &request, FtpClient &ftp)
+{
+    UpdateCheckResult r = check(request, ftp);
+    ftp.disconnect();
+    return r;
+}

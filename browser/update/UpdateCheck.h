@@ -1,0 +1,47 @@
+// The network half of the online update check: it asks the update server for
+// its version file and, when the installed version differs, fetches the
+// updater. It runs on a worker thread and never touches the store or a
+// window; the window reads reg before and acts on the answer after.
+#pragma once
+
+#include "platform/FtpClient.h"
+#include "platform/Signature.h"
+
+#include <QString>
+
+// Files of the update server and of the program folder.
+namespace UpdateFiles {
+inline const QString remoteFolder = QStringLiteral("web/LzBrowser/");
+inline const QString versionFile = QStringLiteral("lzini.ini");
+inline const QString updaterFile = QStringLiteral("lzup.dll");
+inline const QString runningUpdater = QStringLiteral("lzup.exe");
+inline const QString signatureSuffix = QStringLiteral(".minisig");
+}
+
+struct UpdateCheckRequest {
+    QString ip, yhm, mm, ser;  // reg, read before the check
+    QString appPath;            // the program folder, with a trailing separator
+    Signature::PublicKey key;   // update files must be signed with it
+};
+
+struct UpdateCheckResult {
+    enum class Outcome {
+        NetworkProblem,  // no connection or no login
+        ServerMoved,     // the version file names another address (maybe empty)
+        UpToDate,        // reg.ser equals the server's version
+        UpdaterReady,    // a signed lzup.dll lies in the program folder
+        BadSignature,    // a signature is missing or does not hold
+        Failed,          // a transfer or a local file failed; errorText says how
+        Stopped,         // abandoned (the window is closing)
+    };
+    Outcome outcome = Outcome::Failed;
+    QString newAddress;  // ServerMoved
+    QString errorText;   // Failed: for the message box
+};
+
+// The check's network steps in order: connect and log in, fetch and verify
+// the version file, compare the address and the version, fetch and verify the
+// updater when needed. ftp is the caller's so it can abort() it; it is
+// disconnected at the end whatever the outcome, so an address the window
+// records takes effect at the next check.
+UpdateCheckResult runUpdateCheck(const UpdateCheckRequest &request, FtpClient &ftp);

@@ -1,0 +1,470 @@
+#include "platform/FtpClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+QMutex defaultsMutex;
+FtpTimeouts currentDefaults;
+
+bool isHostNameChar(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.')
+        || c == QLatin1Char('_');
+}
+
+bool isIpv6Text(const QString &text)
+{
+    if (text.size() < 2 || text.size() > 45 || !text.contains(QLatin1Char(':')))
+        return false;
+    for (QChar c : text) {
+        if (!(c.isDigit() && c.unicode() < 128) && !(c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            && !(c >= QLatin1Char('A') && c <= QLatin1Char('F')) && c != QLatin1Char(':') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
+// A port is 1 to 65535 in decimal digits only (no sign, no blanks).
+int parsePort(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return -1;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    const int port = text.toInt();
+    return (port >= 1 && port <= 65535) ? port : -1;
+}
+
+QString hostNameAscii(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 253)
+        return {};
+    bool ascii = true;
+    for (QChar c : name) {
+        if (c.unicode() >= 128)
+            ascii = false;
+        else if (!isHostNameChar(c))
+            return {};
+    }
+    if (ascii)
+        return name;
+    const QString ace = QString::fromLatin1(QUrl::toAce(name));
+    for (QChar c : ace)
+        if (!isHostNameChar(c))
+            return {};
+    return ace;
+}
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+FtpAddress FtpAddress::parse(const QString &raw)
+{
+    FtpAddress a;
+    const QString text = raw.trimmed();
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return a;
+        const QString inner = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!isIpv6Text(inner))
+            return a;
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return a;
+            a.port = parsePort(rest.mid(1));
+            if (a.port < 0)
+                return a;
+        }
+        a.host = inner;
+        a.valid = true;
+        return a;
+    }
+    if (text.count(QLatin1Char(':')) >= 2) {  // a bare IPv6 address
+        if (!isIpv6Text(text))
+            return a;
+        a.host = text;
+        a.valid = true;
+        return a;
+    }
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString name = colon < 0 ? text : text.left(colon);
+    if (colon >= 0) {
+        a.port = parsePort(text.mid(colon + 1));
+        if (a.port < 0)
+            return a;
+    }
+    a.host = hostNameAscii(name);
+    a.valid = !a.host.isEmpty();
+    return a;
+}
+
+QString FtpAddress::authority() const
+{
+    const QString h = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return h + QLatin1Char(':') + QString::number(port);
+}
+
+FtpTimeouts FtpTimeouts::defaults()
+{
+    QMutexLocker lock(&defaultsMutex);
+    return currentDefaults;
+}
+
+void FtpTimeouts::setDefaults(const FtpTimeouts &timeouts)
+{
+    QMutexLocker lock(&defaultsMutex);
+    currentDefaults = timeouts;
+}
+
+// Where the bytes of one transfer go, and what went wrong on our side.
+struct FtpClient::Transfer {
+    QFile *file = nullptr;
+    QByteArray *memory = nullptr;
+    qint64 limit = 0;
+    qint64 received = 0;
+    bool tooLarge = false;
+    QString writeError;
+    FtpClient *client = nullptr;
+};
+
+namespace {
+
+size_t writeData(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<FtpClient::Transfer *>(user);
+    const qint64 n = qint64(size * count);
+    if (t->received + n > t->limit) {
+        t->tooLarge = true;
+        return 0;
+    }
+    if (t->file) {
+        if (t->file->write(data, n) != n) {
+            t->writeError = t->file->errorString();
+            return 0;
+        }
+    } else if (t->memory) {
+        t->memory->append(data, n);
+    }
+    t->received += n;
+    return size_t(n);
+}
+
+} // namespace
+
+FtpClient::FtpClient(const FtpTimeouts &timeouts)
+    : m_timeouts(timeouts)
+{
+    initCurlOnce();
+}
+
+FtpClient::~FtpClient()
+{
+    disconnect();
+}
+
+void FtpClient::setHost(const QString &address)
+{
+    disconnect();
+    m_address = FtpAddress::parse(address);
+}
+
+void FtpClient::setUser(const QString &user, const QString &password)
+{
+    disconnect();
+    m_user = user;
+    m_password = password;
+}
+
+void FtpClient::disconnect()
+{
+    // Cleaning up the handle sends QUIT on a live control connection.
+    if (m_curl)
+        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+    m_curl = nullptr;
+    m_connected = false;
+}
+
+void FtpClient::fail(Error error, const QString &text)
+{
+    m_error = error;
+    m_errorString = text;
+}
+
+QByteArray FtpClient::urlFor(const QString &remotePath) const
+{
+    // The path is relative to the login folder; each part is escaped so a
+    // name cannot add commands or leave the path.
+    QByteArray path;
+    const QStringList parts = remotePath.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            path += '/';
+        path += QUrl::toPercentEncoding(parts.at(i));
+    }
+    return "ftp://" + m_address.authority().toLatin1() + '/' + path;
+}
+
+extern "C" {
+static int ftpProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<FtpClient::Transfer *>(user);
+    return t->client->reportProgress(dlnow, dltotal) ? 0 : 1;
+}
+}
+
+bool FtpClient::reportProgress(qint64 done, qint64 total)
+{
+    if (m_abort)
+        return false;
+    if (m_progress && done > 0)
+        m_progress(done, total > 0 ? total : -1);
+    return true;
+}
+
+bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
+{
+    if (m_abort) {
+        fail(Error::Aborted, QStringLiteral("stopped"));
+        return false;
+    }
+    if (!m_address.valid) {
+        fail(Error::BadAddress, QStringLiteral("not a server address"));
+        return false;
+    }
+    if (!m_curl)
+        m_curl = curl_easy_init();
+    CURL *c = static_cast<CURL *>(m_curl);
+    if (!c) {
+        fail(Error::Connect, QStringLiteral("the FTP library could not start"));
+        return false;
+    }
+    const QByteArray url = urlFor(remotePath);
+    const QByteArray user = m_user.toUtf8();
+    const QByteArray password = m_password.toUtf8();
+    t.client = this;
+
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    // Active mode: the server connects back to the address our control
+    // connection comes from.
+    curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeouts.connectMs));
+    curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, long(m_timeouts.acceptMs));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeouts.stallSeconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_timeouts.stallSeconds));
+    curl_easy_setopt(c, CURLOPT_NOBODY, bodyless ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ftpProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+
+    const CURLcode code = curl_easy_perform(c);
+    if (code == CURLE_OK) {
+        m_connected = true;
+        m_error = Error::None;
+        m_errorString.clear();
+        return true;
+    }
+
+    const QString where = QString::fromLatin1(url);
+    // libcurl's error buffer keeps the first complaint of the transfer, which
+    // may be a harmless one from before the failure; its code's text and the
+    // server's last reply say what ended it.
+    QString detail = QString::fromUtf8(curl_easy_strerror(code));
+    long reply = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
+        detail += QStringLiteral(" (server reply %1)").arg(reply);
+    if (m_abort || code == CURLE_ABORTED_BY_CALLBACK) {
+        fail(Error::Aborted, where + QStringLiteral(": stopped"));
+        return false;
+    }
+    if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        fail(Error::TooLarge, where + QStringLiteral(": larger than %1 bytes").arg(t.limit));
+        return false;
+    }
+    if (!t.writeError.isEmpty()) {
+        fail(Error::LocalFile, where + QStringLiteral(": cannot write the local file: ") + t.writeError);
+        return false;
+    }
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+        m_connected = false;
+        fail(Error::Login, where + QStringLiteral(": login refused: ") + detail);
+        break;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:  // a missing folder on the way
+        fail(Error::RemoteMissing, where + QStringLiteral(": no such file on the server: ") + detail);
+        break;
+    case CURLE_URL_MALFORMAT:
+        m_connected = false;
+        fail(Error::BadAddress, where + QStringLiteral(": ") + detail);
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        m_connected = false;
+        fail(Error::Connect, where + QStringLiteral(": ") + detail);
+        break;
+    default:
+        // Anything else ends the connection: the next call starts afresh.
+        m_connected = false;
+        fail(Error::Transfer, where + QStringLiteral(": ") + detail);
+        break;
+    }
+    return false;
+}
+
+bool FtpClient::connectToServer()
+{
+    Transfer t;
+    t.limit = 0;
+    // A body-less request for the login folder: connect, log in, nothing more.
+    if (perform(QString(), t, true))
+        return true;
+    if (m_error != Error::Login && m_error != Error::Aborted && m_error != Error::BadAddress)
+        m_error = Error::Connect;
+    disconnect();
+    return false;
+}
+
+qint64 FtpClient::remoteSize(const QString &remotePath)
+{
+    Transfer t;
+    t.limit = m_maxFileSize;
+    if (!perform(remotePath, t, true))
+        return -1;
+    curl_off_t size = -1;
+    curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (size < 0) {
+        fail(Error::RemoteMissing, QString::fromLatin1(urlFor(remotePath))
+                 + QStringLiteral(": the server gives no size for this file"));
+        return -1;
+    }
+    return qint64(size);
+}
+
+bool FtpClient::fetch(const QString &remotePath, QByteArray *content, qint64 maxBytes)
+{
+    content->clear();
+    Transfer t;
+    t.memory = content;
+    t.limit = maxBytes;
+    if (!perform(remotePath, t, false)) {
+        content->clear();
+        return false;
+    }
+    curl_off_t size = -1;
+    curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (size >= 0 && size != t.received) {
+        content->clear();
+        fail(Error::Transfer, QString::fromLatin1(urlFor(remotePath))
+                 + QStringLiteral(": received %1 of %2 bytes").arg(t.received).arg(qint64(size)));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Makes what was written durable before it takes the final name.
+bool syncFile(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool FtpClient::download(const QString &remotePath, const QString &localPath, const Check &check)
+{
+    const QString where = QString::fromLatin1(urlFor(remotePath));
+    // A fixed temporary name beside the target: a download killed half-way
+    // leaves at most this one file, which the next download overwrites, and
+    // nothing that could pass for the complete file.
+    const QString temporary = localPath + QStringLiteral(".part");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fail(Error::LocalFile, temporary + QStringLiteral(": ") + file.errorString());
+        return false;
+    }
+    Transfer t;
+    t.file = &file;
+    t.limit = m_maxFileSize;
+    bool ok = perform(remotePath, t, false);
+    if (ok) {
+        curl_off_t size = -1;
+        curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        if (size < 0) {
+            ok = false;
+            fail(Error::Transfer, where + QStringLiteral(": the server gives no size for this file"));
+        } else if (size != t.received) {
+            ok = false;
+            fail(Error::Transfer, where + QStringLiteral(": received %1 of %2 bytes").arg(t.received).arg(qint64(size)));
+        }
+    }
+    if (ok && !syncFile(file)) {
+        ok = false;
+        fail(Error::LocalFile, temporary + QStringLiteral(": ") + file.errorString());
+    }
+    file.close();
+    if (ok && file.size() != t.received) {
+        ok = false;
+        fail(Error::LocalFile, temporary + QStringLiteral(": the file on disk is short"));
+    }
+    if (ok && check) {
+        QString reason;
+        if (!check(temporary, &reason)) {
+            ok = false;
+            fail(Error::Rejected, where + QStringLiteral(": ") + reason);
+        }
+    }
+    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(localPath).constData()) != 0) {
+        ok = false;
+        fail(Error::LocalFile, localPath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!ok) {
+        QFile::remove(temporary);
+        return false;
+    }
+    syncFolder(QFileInfo(localPath).absolutePath());
+    return true;
+}
