@@ -31,10 +31,18 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "岚舟Browser: a skinned, tabbed web browser with a Simplified Chinese interface")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "岚舟Browser maintainers <lzie@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
-# The libraries come from dpkg-shlibdeps; the engine's helper process, the
-# window-system plug-ins, the Chinese translations and fonts are not linked.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
+# CPack's dpkg-shlibdeps step cannot read the program's Chinese file name, so
+# the libraries are listed here as dpkg-shlibdeps gives them for the built
+# program (update the list when the browser links another library), with what
+# is not linked: the window-system plug-ins, the Chinese translations, fonts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libcurl4 (>= 7.16.2), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.2.0), \
+libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6svg6 (>= 6.2.0), libqt6webenginecore6 (>= 6.3.0), \
+libqt6webenginecore6-bin (>= 6.3.0), libqt6webenginewidgets6 (>= 6.2.2), libqt6widgets6 (>= 6.3.0), \
+libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \
+qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
 include(CPack)

@@ -31,15 +31,27 @@ void trimSoon(int delayMs)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    // One timer for the process, owned by the application so that it goes
-    // with it; every request starts it again.
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(app);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, [] { trimNow(); });
+    // One pair of timers for the process, owned by the application so that
+    // they go with it; every request starts the first again. The engine
+    // finishes tearing a closed page down after the page object is gone (its
+    // renderer's channel, caches), so a second trim a few seconds later takes
+    // what that freed.
+    static QPointer<QTimer> soon;
+    static QPointer<QTimer> later;
+    if (!soon) {
+        soon = new QTimer(app);
+        soon->setSingleShot(true);
+        later = new QTimer(app);
+        later->setSingleShot(true);
+        later->setInterval(5000);
+        QObject::connect(soon, &QTimer::timeout, [] {
+            trimNow();
+            later->start();
+        });
+        QObject::connect(later, &QTimer::timeout, [] { trimNow(); });
     }
-    timer->start(delayMs);
+    later->stop();
+    soon->start(delayMs);
 }
 
 } // namespace HeapRelief

@@ -15,8 +15,8 @@ void tuneAllocator();
 void trimNow();
 
 // Gives them back once delayMs have passed without another request, so that
-// closing many tabs in a row trims once, after the last. Needs the
-// application object; on its thread only.
+// closing many tabs in a row trims once, after the last, and once more five
+// seconds later. Needs the application object; on its thread only.
 void trimSoon(int delayMs = 1500);
 
 } // namespace HeapRelief

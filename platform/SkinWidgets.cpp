@@ -13,7 +13,6 @@ PicturePanel::PicturePanel(QWidget *parent, Mode mode)
 void PicturePanel::setPicture(const QImage &picture)
 {
     m_picture = picture;
-    m_stretched = QImage();
     update();
 }
 
@@ -29,20 +28,16 @@ void PicturePanel::setText(const QString &text)
     update();
 }
 
-void PicturePanel::paintEvent(QPaintEvent *event)
+void PicturePanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (!m_picture.isNull()) {
         if (m_mode == Mode::Stretch) {
-            // A maximised window repaints its panels on every load signal:
-            // the picture is stretched once per size, and a paint copies only
-            // the part it shows.
-            if (m_stretched.size() != size()) {
-                m_stretched = m_picture.size() == size()
-                    ? m_picture
-                    : m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            }
-            p.drawImage(event->rect(), m_stretched, event->rect());
+            // Stretched as it is drawn, only where the paint reaches: the
+            // painter clips to the exposed part (the bars above and below the
+            // tabs), and the raster engine's unsmoothed scaling makes no copy.
+            // A copy kept at the panel's size cost a maximised window 2-8 MB.
+            p.drawImage(QRectF(rect()), m_picture, QRectF(m_picture.rect()));
         } else {
             p.drawImage(QPoint(0, 0), m_picture);
         }

@@ -34,7 +34,6 @@ protected:
 
 private:
     QImage m_picture;
-    QImage m_stretched;  // m_picture at the panel's size, made on the first paint at that size
     Mode m_mode;
     QString m_text;
 };

@@ -63,7 +63,7 @@ def session_pss_kib(sid):
     sid (the program started in a session of its own, and the helpers it
     started). The file-backed part shrinks when other programs on the machine
     map the same libraries; the anonymous part does not."""
-    total = anon = 0
+    total = anon = main = 0
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -78,11 +78,13 @@ def session_pss_kib(sid):
                 for line in f:
                     if line.startswith("Pss:"):
                         total += int(line.split()[1])
+                        if int(entry) == sid:
+                            main = int(line.split()[1])
                     elif line.startswith("Pss_Anon:"):
                         anon += int(line.split()[1])
         except (OSError, IndexError, ValueError):
             continue  # gone meanwhile, or not ours to read
-    return total, anon
+    return total, anon, main
 
 
 def one_run(server, argv, env, cwd, timeout, settle):
@@ -157,27 +159,30 @@ def main():
         times = {name: [] for name in programs}
         pss = {name: [] for name in programs}
         anon = {name: [] for name in programs}
+        main_pss = {name: [] for name in programs}
         for i in range(args.runs + 1):
             for name, (argv, e, cwd) in programs.items():
-                t, (kib, anon_kib) = one_run(server, argv, e, cwd, args.timeout, args.settle)
+                t, (kib, anon_kib, main_kib) = one_run(server, argv, e, cwd, args.timeout, args.settle)
                 if i > 0:  # the first run of each only warms caches
                     times[name].append(t)
                     pss[name].append(kib)
                     anon[name].append(anon_kib)
+                    main_pss[name].append(main_kib)
                     print(f"run {i}: {name}: {t * 1000:.0f} ms, PSS {kib / 1024:.1f} MiB "
-                          f"(anonymous {anon_kib / 1024:.1f})", flush=True)
+                          f"(anonymous {anon_kib / 1024:.1f}, main process {main_kib / 1024:.1f})", flush=True)
 
     server.shutdown()
     med = {name: statistics.median(ts) for name, ts in times.items()}
     med_pss = {name: statistics.median(ks) for name, ks in pss.items()}
     med_anon = {name: statistics.median(ks) for name, ks in anon.items()}
+    med_main = {name: statistics.median(ks) for name, ks in main_pss.items()}
     bare = "bare QWebEngineView"
     print()
     print(f"platform {env['QT_QPA_PLATFORM']}, {args.runs} runs each; time: start to the first page's script; "
           f"memory: PSS of the process tree {args.settle:g} s later")
     for name in programs:
         print(f"median {name}: {med[name] * 1000:.0f} ms, PSS {med_pss[name] / 1024:.1f} MiB "
-              f"(anonymous {med_anon[name] / 1024:.1f})")
+              f"(anonymous {med_anon[name] / 1024:.1f}, main process {med_main[name] / 1024:.1f})")
     print(f"ratio browser / bare: time {med['browser'] / med[bare]:.2f}, "
           f"PSS {med_pss['browser'] / med_pss[bare]:.2f} "
           f"({(med_pss['browser'] - med_pss[bare]) / 1024:+.1f} MiB), "

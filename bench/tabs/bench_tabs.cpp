@@ -36,10 +36,12 @@ namespace {
 
 struct Pss {
     double tree = 0; // MiB, the process and every descendant
+    double anon = 0; // MiB, the tree's anonymous memory (other programs mapping
+                     // the same libraries do not change it)
     double main = 0; // MiB, this process alone
 };
 
-long pssKib(const QString &pid)
+long pssKib(const QString &pid, const char *field = "Pss:")
 {
     QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     // Files of /proc have no size: read them whole, never ask for atEnd().
@@ -47,8 +49,8 @@ long pssKib(const QString &pid)
         return 0;
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (const QByteArray &line : lines) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     }
     return 0;
 }
@@ -86,8 +88,10 @@ Pss measure()
     Pss pss;
     for (const auto &[pid, parent] : parentOf) {
         Q_UNUSED(parent);
-        if (ours(pid))
+        if (ours(pid)) {
             pss.tree += pssKib(QString::number(pid)) / 1024.0;
+            pss.anon += pssKib(QString::number(pid), "Pss_Anon:") / 1024.0;
+        }
     }
     pss.main = pssKib(QString::number(self)) / 1024.0;
     return pss;
@@ -137,7 +141,7 @@ int main(int argc, char *argv[])
                     {QStringLiteral("tabs"), QStringLiteral("tabs per round"), QStringLiteral("n"), QStringLiteral("15")},
                     {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"), QStringLiteral("5")},
                     {QStringLiteral("settle"), QStringLiteral("seconds after closing"), QStringLiteral("s"),
-                     QStringLiteral("5")}});
+                     QStringLiteral("10")}});
     cli.process(app);
     const QString site = cli.value(QStringLiteral("site"));
     const int tabs = cli.value(QStringLiteral("tabs")).toInt();
@@ -196,7 +200,8 @@ int main(int argc, char *argv[])
     }
     wait(settleMs);
     const Pss before = measure();
-    std::printf("%s: before: tree %.1f MiB (main %.1f)\n", name, before.tree, before.main);
+    std::printf("%s: before: tree %.1f MiB (anonymous %.1f, main %.1f)\n", name, before.tree, before.anon,
+                before.main);
     std::fflush(stdout);
 
     for (int r = 1; r <= rounds; ++r) {
@@ -213,9 +218,10 @@ int main(int argc, char *argv[])
         wait(settleMs);
         const Pss closed = measure();
         std::printf("%s: round %d: %d tabs open: tree %.1f MiB (main %.1f), per tab %.1f; "
-                    "closed: tree %.1f MiB (main %.1f), %+.1f against before\n",
+                    "closed: tree %.1f MiB (anonymous %.1f, main %.1f), %+.1f against before "
+                    "(anonymous %+.1f)\n",
                     name, r, tabs, open.tree, open.main, (open.tree - before.tree) / tabs, closed.tree,
-                    closed.main, closed.tree - before.tree);
+                    closed.anon, closed.main, closed.tree - before.tree, closed.anon - before.anon);
         std::fflush(stdout);
     }
     form.reset();
