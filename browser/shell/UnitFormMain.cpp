@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
@@ -75,7 +76,8 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const Q
     resize(DesignWidth, 622);
 
     m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), ProgramFolders::profileFolder(m_dataPath));
-    WebBrowser::setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
+    m_context = new WebContext(m_profile, this);
+    m_context->setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
     Dm = new TDm(m_dataPath);
 
     buildChrome();

@@ -19,6 +19,7 @@ class TMainMenu;
 class TRecordsCommands;
 class PageDialogs;
 class WebBrowser;
+class WebContext;
 
 // The main window: a borderless, skinned window around the tabs. It owns the
 // tab manager, the address bar and the page commands; the subsystems' commands
@@ -40,7 +41,7 @@ public:
     static QSize sizeRule(const QSize &size);
 
     // TFrameHost
-    QWebEngineProfile *webProfile() const override { return m_profile; }
+    WebContext *webContext() const override { return m_context; }
     TDownloadIEInterface *tabManager() const override { return TabManager; }
     void showStatus(const QString &text) override;
     void showProgress(int progress, int maximum) override;
@@ -196,6 +197,7 @@ private:
 
     QString m_serviceSite;
     QWebEngineProfile *m_profile = nullptr;
+    WebContext *m_context = nullptr;
     TRecordsCommands *m_records = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;

@@ -10,7 +10,7 @@ TFrameWebBrowser::TFrameWebBrowser(TFrameHost *host, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    WebAction = new WebBrowser(host->webProfile(), this);
+    WebAction = new WebBrowser(host->webContext(), this);
     layout->addWidget(WebAction);
 
     // Direct: the new browser must be known before the page's request returns.

@@ -1,6 +1,5 @@
 // The real main window with the real Qt WebEngine against pages served from
 // 127.0.0.1 by the test itself.
-#include "LoopbackServer.h"
 
 #include "browser/shell/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
@@ -11,7 +10,10 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
+#include "tests/common/PageScript.h"
+#include "tests/common/TestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,15 +35,6 @@ QByteArray page(const char *title, const char *body = "")
 {
     return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title
          + "</title></head><body>" + body + "</body></html>";
-}
-
-// Runs script in page and waits for its result.
-QVariant evalJs(QWebEnginePage *page, const QString &script)
-{
-    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    page->runJavaScript(script, [result](const QVariant &v) { *result = {true, v}; });
-    QTest::qWaitFor([&] { return result->first; }, Timeout);
-    return result->second;
 }
 
 // Counts how often a widget is shown and hidden.
@@ -247,7 +240,7 @@ void MainWindowTest::newWindowsBecomeTabs()
     // new window must not open it first.
     m_w->tabManager()->PendingUrl = QStringLiteral("Stale") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/stale.html"));
 
-    evalJs(a->page(), QStringLiteral("document.getElementById('blank').click()"));
+    evaluateScript(a->page(), QStringLiteral("document.getElementById('blank').click()"));
     QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->count(), 3, Timeout);
     QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 2);
     WebBrowser *b = m_w->tabManager()->FrameList.at(1)->WebAction;
@@ -255,7 +248,7 @@ void MainWindowTest::newWindowsBecomeTabs()
     QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(2), QStringLiteral("Page B"), Timeout);
 
     // window.open from the tab behind.
-    evalJs(a->page(), QStringLiteral("window.open('/c.html'); true"));
+    evaluateScript(a->page(), QStringLiteral("window.open('/c.html'); true"));
     QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->count(), 4, Timeout);
     QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 3);
     WebBrowser *c = m_w->tabManager()->FrameList.at(2)->WebAction;
@@ -288,7 +281,7 @@ void MainWindowTest::pageClosingItselfClosesItsOwnTab()
     named<TabControl>(m_w, "PclParent")->setCurrentIndex(closerActive ? 2 : 3);
 
     QPointer<WebBrowser> closing(closer);
-    evalJs(closer->page(), QStringLiteral("window.close(); true"));
+    evaluateScript(closer->page(), QStringLiteral("window.close(); true"));
     QTRY_VERIFY_WITH_TIMEOUT(!closing, Timeout);
 
     QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 3);
@@ -308,7 +301,7 @@ void MainWindowTest::firstTabClosingItselfReloadsAddressBarAddress()
     QVERIFY(waitForPage(first, QStringLiteral("/Find.asp")));
     named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("C") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/c.html")));
 
-    evalJs(first->page(), QStringLiteral("window.close(); true"));
+    evaluateScript(first->page(), QStringLiteral("window.close(); true"));
     QVERIFY(waitForPage(first, QStringLiteral("/c.html")));
     QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
     QCOMPARE(named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction, first);
@@ -469,8 +462,8 @@ void MainWindowTest::typingIntoAPageForm()
     QWidget *input = b->view()->focusProxy();
     input->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), Timeout);
-    evalJs(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(evalJs(b->page(), QStringLiteral("document.activeElement.id")).toString(),
+    evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
                               QStringLiteral("f1"), Timeout);
 
     QTest::keyClicks(input, QStringLiteral("abcd"));
@@ -480,11 +473,11 @@ void MainWindowTest::typingIntoAPageForm()
     QTest::keyClick(input, Qt::Key_Delete);     // ac, caret after a
     QTest::keyClick(input, Qt::Key_Right);
     QTest::keyClicks(input, QStringLiteral("e")); // ace
-    QTRY_COMPARE_WITH_TIMEOUT(evalJs(b->page(), QStringLiteral("document.getElementById('f1').value")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').value")).toString(),
                               QStringLiteral("ace"), Timeout);
 
     QTest::keyClick(input, Qt::Key_Tab);
-    QTRY_COMPARE_WITH_TIMEOUT(evalJs(b->page(), QStringLiteral("document.activeElement.id")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
                               QStringLiteral("f2"), Timeout);
     QVERIFY(input->hasFocus());
     QTest::keyClicks(input, QStringLiteral("xy"));
@@ -553,12 +546,9 @@ void MainWindowTest::missingStoreIsReportedOnce()
 
 int main(int argc, char *argv[])
 {
+    // The profile's folder outlives the application.
     QTemporaryDir root;
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    MainWindowTest test(root.path());
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return runTest<MainWindowTest>(argc, argv, __FILE__, root.path());
 }
 
 #include "tst_main_window.moc"

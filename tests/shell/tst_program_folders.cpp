@@ -4,6 +4,7 @@
 #include "browser/common/ProgramFolders.h"
 #include "browser/shell/UnitFormMain.h"
 #include "store/Dmsystem.h"
+#include "tests/common/TestMain.h"
 
 #include <QWebEngineProfile>
 #include <QtTest>
@@ -159,5 +160,5 @@ void ProgramFoldersTest::windowKeepsStoreAndProfileInTheDataFolder()
     QVERIFY(!QFileInfo::exists(program + QStringLiteral("profile")));
 }
 
-QTEST_MAIN(ProgramFoldersTest)
+LZ_TEST_MAIN(ProgramFoldersTest)
 #include "tst_program_folders.moc"
