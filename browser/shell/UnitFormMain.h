@@ -53,6 +53,7 @@ public:
     QImage backgroundPicture() const override;
     void setBackgroundPicture(const QImage &picture) override;
     QString appPath() const override { return AppPath; }
+    QString dataPath() const override { return m_dataPath; }
     QString serviceSite() const override { return m_serviceSite; }
     void showFirstTab() override;
     QWidget *dialogOwner() override { return this; }

@@ -3,6 +3,7 @@
 // delivered store.
 #include "browser/common/ProgramFolders.h"
 #include "browser/shell/UnitFormMain.h"
+#include "platform/WebContext.h"
 #include "store/Dmsystem.h"
 #include "tests/common/TestMain.h"
 
@@ -154,9 +155,10 @@ void ProgramFoldersTest::windowKeepsStoreAndProfileInTheDataFolder()
 
     TFormMain w(program, QStringLiteral("http://127.0.0.1:9"), data);
     QCOMPARE(w.appPath(), program);
+    QCOMPARE(w.dataPath(), data);
     QCOMPARE(w.store()->fileName(), data + QStringLiteral("lzdat.dll"));
-    QVERIFY2(w.webProfile()->persistentStoragePath().startsWith(data + QStringLiteral("profile")),
-             qPrintable(w.webProfile()->persistentStoragePath()));
+    QVERIFY2(w.webContext()->profile()->persistentStoragePath().startsWith(data + QStringLiteral("profile")),
+             qPrintable(w.webContext()->profile()->persistentStoragePath()));
     QVERIFY(!QFileInfo::exists(program + QStringLiteral("profile")));
 }
 

@@ -1,7 +1,7 @@
 // The utilities on the real main window: its toolbar button opens the network
 // check, "关于" the about box, whose link opens the start page in yet another
 // tab while the first tab shows it already.
-#include "../shell/LoopbackServer.h"
+#include "tests/common/LoopbackServer.h"
 
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
