@@ -1,6 +1,5 @@
 #include "browser/favourites/LzFav.h"
 
-#include "browser/shell/TabStrip.h"
 #include "browser/shell/MainHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"

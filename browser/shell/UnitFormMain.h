@@ -3,6 +3,8 @@
 #include "browser/shell/MainHost.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -78,6 +80,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     // Window chrome.
@@ -134,8 +137,6 @@ private slots:
     void N78Click();
     // Capture and update.
     void btnZttClick();
-    void MenuItem7Click();
-    void MenuItem8Click();
 
 private:
     void FormCreate();
@@ -144,6 +145,9 @@ private:
     // Connects the window's own menu items to its handlers.
     void connectMenu();
     void layoutChrome();
+    // The maximum-height rule: no taller than the screen's free area, except
+    // in full screen, which covers the whole screen.
+    void applyMaximumHeight();
     // The page commands act on this browser: null on the first tab.
     WebBrowser *activeAddedBrowser();
     // Back, forward, stop and refresh act on this one: the first tab's too.
@@ -202,6 +206,8 @@ private:
     TRecordsCommands *m_records = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;
+    // The modeless dialogs a minimise took down, shown again on restore.
+    QList<QPointer<QWidget>> m_hiddenByMinimise;
     bool m_shown = false;
     bool m_ending = false;
 };

@@ -177,7 +177,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     // message says how many favourites were not filed.
     m_service.terminate();
     QVERIFY(m_service.waitForFinished());
-    lzFav->setRequestInterval(50);
+    lzFav->setRequestInterval(200);
     w->findChild<SkinButton *>(QStringLiteral("suiImageButton5"))->click();
     QVERIFY(lzFav->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);

@@ -21,6 +21,7 @@
 #include "tests/common/TestMain.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -116,6 +117,7 @@ private slots:
     // Record manager.
     void searchNarrowsAndHintKeepsLastResult();
     void dayFilterShowsThatDay();
+    void enterPressesNoButton();
     void changeStoresTitleAddressAndFlag_data();
     void changeStoresTitleAddressAndFlag();
     void deleteNeedsASelectedLiveRecord();
@@ -396,10 +398,55 @@ void RecordsTest::dayFilterShowsThatDay()
     QCOMPARE(qc->fDate->date(), QDate::currentDate());
     QCOMPARE(qc->fDate->displayFormat(), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(titles(qc).size(), 4);  // setting today filtered nothing
+    // Picking the day already shown filters by it all the same.
+    emit qc->fDate->calendarWidget()->clicked(QDate::currentDate());
+    QCOMPARE(titles(qc), QStringList());
     qc->fDate->setDate(QDate(2024, 3, 2));
+    QCOMPARE(titles(qc), QStringList({"Alpine", "Beta 100%"}));
+    qc->edtName->setText(QStringLiteral("Gam"));
+    QCOMPARE(titles(qc), QStringList({"Gamma"}));
+    emit qc->fDate->calendarWidget()->clicked(QDate(2024, 3, 2));
     QCOMPARE(titles(qc), QStringList({"Alpine", "Beta 100%"}));
     qc->fDate->setDate(QDate(2024, 3, 5));
     QCOMPARE(titles(qc), QStringList());
+}
+
+// Neither the record manager nor the options give Enter an action: no button
+// is pressed for it (it opened a stray tab, or cleared the marks and asked
+// for a picture file).
+void RecordsTest::enterPressesNoButton()
+{
+    seed(m_dir->path());
+    m_w = openWindow();
+    QVERIFY(m_w);
+    TfrmQc *qc = openManager();
+    selectRow(qc, QStringLiteral("Alpine"));
+    const int tabs = named<TabControl>(m_w, "PclParent")->count();
+    for (QWidget *target : {static_cast<QWidget *>(qc->edtTitle), static_cast<QWidget *>(qc->edtName),
+                            static_cast<QWidget *>(qc->DBGrid1), static_cast<QWidget *>(qc)}) {
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), tabs);
+    QCOMPARE(titles(qc).size(), 4);
+    QVERIFY(qc->isVisible());
+    QVERIFY(m_messages.isEmpty());
+    qc->hide();
+
+    TfrmSet *set = openOptions();
+    QVERIFY(set);
+    int asked = 0;
+    set->OpenPictureDialog1 = [&asked] {
+        ++asked;
+        return QString();
+    };
+    const QString marked = set->SpeedButton7->text();
+    QTest::keyClick(set, Qt::Key_Return);
+    QTest::keyClick(set->suiCheckBox1, Qt::Key_Enter);
+    QCOMPARE(asked, 0);
+    QCOMPARE(set->SpeedButton7->text(), marked);
+    QCOMPARE(set->bbtnsel->text(), QStringLiteral("个性化"));
+    QVERIFY(set->isVisible());
 }
 
 void RecordsTest::changeStoresTitleAddressAndFlag_data()

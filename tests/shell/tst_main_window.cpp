@@ -1,7 +1,7 @@
 // The real main window with the real Qt WebEngine against pages served from
 // 127.0.0.1 by the test itself.
 
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
@@ -15,6 +15,7 @@
 #include "tests/common/PageScript.h"
 #include "tests/common/TestMain.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -83,6 +84,7 @@ private slots:
     void backAndForward();
     void typingIntoAPageForm();
     void sizeRuleAndMaximiseRestoreButtons();
+    void fullScreenAndMinimise();
     void missingStoreIsReportedOnce();
 
 private:
@@ -521,6 +523,33 @@ void MainWindowTest::sizeRuleAndMaximiseRestoreButtons()
     QTRY_VERIFY_WITH_TIMEOUT(!w->isMaximized(), Timeout);
     QVERIFY(!named<SkinButton>(w, "btnzdd")->isHidden());
     QVERIFY(named<SkinButton>(w, "btnzdh")->isHidden());
+}
+
+// Full screen covers the whole screen: the height rule is off while it lasts.
+// A minimise takes the modeless dialogs down; the restore brings them back.
+void MainWindowTest::fullScreenAndMinimise()
+{
+    m_w = openWindow();
+    TFormMain *w = m_w.get();
+    const int available = w->screen()->availableGeometry().height();
+    QCOMPARE(w->maximumHeight(), available);
+    w->setWindowState(Qt::WindowFullScreen);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), Timeout);
+    QCOMPARE(w->maximumHeight(), QWIDGETSIZE_MAX);
+    QTRY_COMPARE_WITH_TIMEOUT(w->height(), w->screen()->geometry().height(), Timeout);
+    w->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), Timeout);
+    QCOMPARE(w->maximumHeight(), available);
+
+    named<QAction>(w, "LZ2")->trigger();
+    QWidget *options = named<QWidget>(w, "frmSet");
+    QVERIFY(options->isVisible());
+    named<SkinButton>(w, "btnzxh")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), Timeout);
+    QVERIFY(!options->isVisible());
+    w->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isMinimized(), Timeout);
+    QVERIFY(options->isVisible());
 }
 
 void MainWindowTest::missingStoreIsReportedOnce()
