@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 PicturePanel::PicturePanel(QWidget *parent, Mode mode)
@@ -31,10 +32,15 @@ void PicturePanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (!m_picture.isNull()) {
-        if (m_mode == Mode::Stretch)
-            p.drawImage(rect(), m_picture);
-        else
+        if (m_mode == Mode::Stretch) {
+            // Stretched as it is drawn, only where the paint reaches: the
+            // painter clips to the exposed part (the bars above and below the
+            // tabs), and the raster engine's unsmoothed scaling makes no copy.
+            // A copy kept at the panel's size cost a maximised window 2-8 MB.
+            p.drawImage(QRectF(rect()), m_picture, QRectF(m_picture.rect()));
+        } else {
             p.drawImage(QPoint(0, 0), m_picture);
+        }
     }
     if (!m_text.isEmpty()) {
         p.setPen(Qt::black);

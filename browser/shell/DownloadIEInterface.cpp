@@ -3,6 +3,7 @@
 #include "browser/common/AddressRules.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
+#include "platform/HeapRelief.h"
 #include "platform/WebBrowser.h"
 
 #include <QTabWidget>
@@ -60,6 +61,9 @@ void TDownloadIEInterface::CloseTab(int p)
     delete frame->WebAction;
     frame->WebAction = nullptr;
     delete sheet;
+    // The closed page's memory is free but still the process's; it goes back
+    // to the system once no tab has closed for a moment.
+    HeapRelief::trimSoon(2000);
 }
 
 WebBrowser *TDownloadIEInterface::GetNewTabDispatch() const
