@@ -140,6 +140,8 @@ private:
     // Connects the window's own menu items to its handlers.
     void connectMenu();
     void layoutChrome();
+    // The status bar after page became the current tab.
+    void showNewWindowNotice(int page);
     // The page commands act on this browser: null on the first tab.
     WebBrowser *activeAddedBrowser();
     // Back, forward, stop and refresh act on this one: the first tab's too.
