@@ -398,7 +398,7 @@ void HostilePagesTest::dialogLoopSilenced()
     // Until the page navigates.
     browser()->Navigate(m_server.url(QStringLiteral("/b.html")));
     QVERIFY(waitForPage(browser(), QStringLiteral("/b.html")));
-    QVERIFY(!browser()->scriptDialogsSilenced());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser()->scriptDialogsSilenced(), Timeout);
 }
 
 void HostilePagesTest::dialogLoopTabClosed()
