@@ -3,6 +3,7 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WindowHelpers.h"
 
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -50,6 +51,14 @@ void BorderlessDialog::setBackgroundPicture(const QImage &picture)
 void BorderlessDialog::addDragHandle(QWidget *handle)
 {
     WindowHelpers::enableDragMove(handle, this);
+}
+
+void BorderlessDialog::withoutDefaultButton()
+{
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 void BorderlessDialog::setDesignSize(int width, int height)

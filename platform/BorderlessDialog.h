@@ -32,6 +32,9 @@ public:
     void addDragHandle(QWidget *handle);
     // Client size the dialog is designed for.
     void setDesignSize(int width, int height);
+    // Enter presses none of the dialog's push buttons (a dialog otherwise
+    // presses its first one); call once the buttons exist.
+    void withoutDefaultButton();
 
 protected:
     void showEvent(QShowEvent *event) override;

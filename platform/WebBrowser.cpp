@@ -1,5 +1,6 @@
 #include "platform/WebBrowser.h"
 
+#include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
 
 #include <QAction>
@@ -21,49 +22,23 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-static WebBrowser::StatusTexts &texts()
+WebContext *WebBrowser::context() const
 {
-    static WebBrowser::StatusTexts t;
-    return t;
+    return m_context;
 }
 
-void WebBrowser::setStatusTexts(const StatusTexts &t)
+WebDialogs *WebBrowser::dialogs() const
 {
-    texts() = t;
-}
-
-const WebBrowser::StatusTexts &WebBrowser::statusTexts()
-{
-    return texts();
-}
-
-static WebBrowser::CrashTexts &crashTexts()
-{
-    static WebBrowser::CrashTexts t;
-    return t;
-}
-
-void WebBrowser::setCrashTexts(const CrashTexts &t)
-{
-    crashTexts() = t;
-}
-
-static WebDialogs *&installedDialogs()
-{
-    static WebDialogs *d = nullptr;
-    return d;
-}
-
-void WebBrowser::setDialogs(WebDialogs *dialogs)
-{
-    installedDialogs() = dialogs;
-}
-
-WebDialogs *WebBrowser::dialogs()
-{
-    // Without installed dialogs every question is answered "no".
+    // Without dialogs every question is answered "no".
     static WebDialogs refuseAll;
-    return installedDialogs() ? installedDialogs() : &refuseAll;
+    return m_context ? m_context->dialogs() : &refuseAll;
+}
+
+// The texts of the control's context, or the plain ones without a context.
+static const WebContext::StatusTexts &statusTextsOf(const WebContext *context)
+{
+    static const WebContext::StatusTexts plain;
+    return context ? context->statusTexts() : plain;
 }
 
 int WebBrowser::textSizePixels(int level)
@@ -111,7 +86,7 @@ protected:
     {
         if (!m_browser)
             return {};
-        return WebBrowser::dialogs()->chooseFiles(m_browser, mode, oldFiles, acceptedMimeTypes);
+        return m_browser->dialogs()->chooseFiles(m_browser, mode, oldFiles, acceptedMimeTypes);
     }
 
     // No window here: the engine then asks through newWindowRequested,
@@ -132,9 +107,10 @@ private:
     QPointer<WebBrowser> m_browser;
 };
 
-WebBrowser::WebBrowser(QWebEngineProfile *profile, QWidget *parent)
-    : QWidget(parent)
+WebBrowser::WebBrowser(WebContext *context, QWidget *parent)
+    : QWidget(parent), m_context(context)
 {
+    QWebEngineProfile *profile = context ? context->profile() : nullptr;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
@@ -215,14 +191,14 @@ void WebBrowser::connectPage(QWebEnginePage *page)
         if (!url.isEmpty())
             emit StatusTextChange(url);
         else if (!m_loading)
-            emit StatusTextChange(texts().done);
+            emit StatusTextChange(statusTextsOf(m_context).done);
     });
     connect(page, &QWebEnginePage::loadStarted, this, [this, page] {
         m_loading = true;
         // Zoom belongs to the document on display: a new one starts at 100 %.
         if (page->zoomFactor() != 1.0)
             page->setZoomFactor(1.0);
-        emit StatusTextChange(texts().loading.arg(page->requestedUrl().toDisplayString()));
+        emit StatusTextChange(statusTextsOf(m_context).loading.arg(page->requestedUrl().toDisplayString()));
         emit ProgressChange(0, 100);
     });
     connect(page, &QWebEnginePage::loadProgress, this, [this](int p) {
@@ -232,7 +208,7 @@ void WebBrowser::connectPage(QWebEnginePage *page)
     connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool) {
         m_loading = false;
         emit ProgressChange(0, 0);
-        emit StatusTextChange(texts().done);
+        emit StatusTextChange(statusTextsOf(m_context).done);
         emit DocumentComplete(page->url());
     });
     // Queued: the receiver may destroy this control, which must not happen
@@ -264,7 +240,7 @@ void WebBrowser::connectPage(QWebEnginePage *page)
         error.defer();
         QPointer<WebBrowser> self(this);
         QTimer::singleShot(0, this, [self, error]() mutable {
-            if (self && dialogs()->acceptCertificateError(self, error.url(), error.description()))
+            if (self && self->dialogs()->acceptCertificateError(self, error.url(), error.description()))
                 error.acceptCertificate();
             else
                 error.rejectCertificate();
@@ -334,7 +310,8 @@ void WebBrowser::leaveFullScreen()
 
 void WebBrowser::showCrashPage()
 {
-    const CrashTexts &t = crashTexts();
+    static const WebContext::CrashTexts plain;
+    const WebContext::CrashTexts &t = m_context ? m_context->crashTexts() : plain;
     const QString address = m_lostUrl.toString(QUrl::FullyEncoded);
     const QString html = QStringLiteral(
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
@@ -588,7 +565,7 @@ bool WebBrowser::showProperties()
             props.lastModified = m.value(QStringLiteral("modified")).toString();
             const qint64 size = m.value(QStringLiteral("size")).toLongLong();
             props.size = size > 0 ? size : -1;
-            dialogs()->showProperties(self, props);
+            self->dialogs()->showProperties(self, props);
         });
     return true;
 }

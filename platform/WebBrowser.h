@@ -13,6 +13,7 @@ class QPrinter;
 class QWebEngineProfile;
 class QWebEnginePage;
 class QWebEngineView;
+class WebContext;
 class WebDialogs;
 struct ScriptDialogState;
 struct WebScriptDialog;
@@ -42,27 +43,10 @@ public:
     };
     enum ExecOption { PromptUser = 1, DontPromptUser = 2 };
 
-    // Status texts the control shows by itself; %1 is the address.
-    struct StatusTexts {
-        QString loading = QStringLiteral("Opening %1 ...");
-        QString done = QStringLiteral("Done");
-    };
-    static void setStatusTexts(const StatusTexts &texts);
-    static const StatusTexts &statusTexts();
-
-    // The page shown in place of one whose renderer died; %1 is the address
-    // of the page that was lost.
-    struct CrashTexts {
-        QString title = QStringLiteral("The page stopped");
-        QString message = QStringLiteral("The process showing this page ended unexpectedly.");
-        QString reload = QStringLiteral("Reload %1");
-    };
-    static void setCrashTexts(const CrashTexts &texts);
-
-    // The dialogs every control asks through (not owned); null: every
-    // question is answered "no" and nothing is shown.
-    static void setDialogs(WebDialogs *dialogs);
-    static WebDialogs *dialogs();
+    // The dialogs this control asks through: its context's, or, without
+    // one, dialogs that answer every question "no".
+    WebDialogs *dialogs() const;
+    WebContext *context() const;
 
     // Text sizes of command 19: the default font size in pixels for the
     // levels 0 (smallest) to 4 (largest); level 2 is the engine's default.
@@ -73,7 +57,9 @@ public:
     // wins), however fast the page changes it.
     static constexpr int TitleIntervalMs = 100;
 
-    explicit WebBrowser(QWebEngineProfile *profile, QWidget *parent = nullptr);
+    // context: the profile, dialogs and texts this control shares with the
+    // others of its profile (not owned).
+    explicit WebBrowser(WebContext *context, QWidget *parent = nullptr);
     ~WebBrowser() override;
 
     // Opens address (as a user types it: a missing scheme is completed).
@@ -154,6 +140,7 @@ private:
     bool showProperties();
     void showCrashPage();
 
+    QPointer<WebContext> m_context;
     QWebEngineView *m_view = nullptr;
     int m_tag = 0;
     bool m_loading = false;

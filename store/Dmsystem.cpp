@@ -242,12 +242,6 @@ QVector<BtRecord> TDm::readRecords()
     return records;
 }
 
-QVector<BtRecord> TDm::addressList()
-{
-    adoql.prepare("SELECT id, bt, ur, rq, sj, sy FROM bt ORDER BY sy DESC, id");
-    return readRecords();
-}
-
 std::optional<BtRecord> TDm::findByTitle(const QString &title)
 {
     adoql.prepare("SELECT id, bt, ur, rq, sj, sy FROM bt WHERE bt = ?1 ORDER BY id LIMIT 1");
@@ -268,30 +262,6 @@ void TDm::insertVisit(const QString &title, const QString &url, const QDateTime 
     adoql.bind(3, when.toString(QLatin1String(kDayFormat)));
     adoql.bind(4, when.toString(QLatin1String(kMomentFormat)));
     adoql.exec();
-}
-
-QVector<BtRecord> TDm::allRecords()
-{
-    adoql.prepare("SELECT id, bt, ur, rq, sj, sy FROM bt ORDER BY sy DESC, id");
-    return readRecords();
-}
-
-QVector<BtRecord> TDm::searchByTitle(const QString &text)
-{
-    // The user's % and _ stay wildcards: people search with them.
-    adoql.prepare("SELECT id, bt, ur, rq, sj, sy FROM bt WHERE bt LIKE '%' || ?1 || '%' "
-                  "ORDER BY sy DESC, id");
-    adoql.bind(1, text);
-    return readRecords();
-}
-
-QVector<BtRecord> TDm::recordsOfDay(const QDate &day)
-{
-    if (!day.isValid())
-        return {};
-    adoql.prepare("SELECT id, bt, ur, rq, sj, sy FROM bt WHERE rq = ?1 ORDER BY sy DESC, id");
-    adoql.bind(1, day.toString(QLatin1String(kDayFormat)));
-    return readRecords();
 }
 
 QVector<qint64> TDm::readIds()

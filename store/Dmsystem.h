@@ -126,15 +126,11 @@ public:
     QString fileName() const;  // absolute path of the store file
 
     // Address-bar list and visit recorder.
-    QVector<BtRecord> addressList();  // sy descending, ties in id order
     std::optional<BtRecord> findByTitle(const QString &title);  // exact text equality
     void insertVisit(const QString &title, const QString &url,
                      const QDateTime &when = QDateTime::currentDateTime());
 
     // Record manager.
-    QVector<BtRecord> allRecords();  // sy descending, ties in id order
-    QVector<BtRecord> searchByTitle(const QString &text);  // % and _ act as wildcards
-    QVector<BtRecord> recordsOfDay(const QDate &day);
     void updateRecord(qint64 id, const QString &title, const QString &url, int sy);
     void deleteRecord(qint64 id);
     void deleteNotFrequent();  // rows with sy = 0

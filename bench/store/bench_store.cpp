@@ -10,13 +10,25 @@ namespace {
 
 constexpr int kRows = 100000;
 
-void BM_addressList(benchmark::State &state)
+// The address-bar list and the record manager's full list: the ids in list
+// order (the rows are read only when shown).
+void BM_recordIds(benchmark::State &state)
 {
     TDm dm(filledStoreFolder(kRows));
     for (auto _ : state)
-        benchmark::DoNotOptimize(dm.addressList());
+        benchmark::DoNotOptimize(dm.recordIds());
 }
-BENCHMARK(BM_addressList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_recordIds)->Unit(benchmark::kMillisecond);
+
+// One screenful of the list: the records of 30 ids.
+void BM_recordsByIds(benchmark::State &state)
+{
+    TDm dm(filledStoreFolder(kRows));
+    const QVector<qint64> ids = dm.recordIds().mid(5000, 30);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dm.recordsByIds(ids));
+}
+BENCHMARK(BM_recordsByIds)->Unit(benchmark::kMicrosecond);
 
 // A click on a tab whose page is already recorded: one lookup.
 void BM_visitKnownPage(benchmark::State &state)
@@ -44,30 +56,23 @@ void BM_visitNewPage(benchmark::State &state)
 }
 BENCHMARK(BM_visitNewPage)->Unit(benchmark::kMicrosecond);
 
-void BM_allRecords(benchmark::State &state)
-{
-    TDm dm(filledStoreFolder(kRows));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dm.allRecords());
-}
-BENCHMARK(BM_allRecords)->Unit(benchmark::kMillisecond);
-
 // Typing into the record manager's search box: every keystroke searches.
-void BM_searchByTitle(benchmark::State &state)
+void BM_recordIdsByTitle(benchmark::State &state)
 {
     TDm dm(filledStoreFolder(kRows));
     for (auto _ : state)
-        benchmark::DoNotOptimize(dm.searchByTitle("页面 4242"));
+        benchmark::DoNotOptimize(dm.recordIdsByTitle("页面 4242"));
 }
-BENCHMARK(BM_searchByTitle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_recordIdsByTitle)->Unit(benchmark::kMillisecond);
 
-void BM_recordsOfDay(benchmark::State &state)
+// Picking a day in the record manager.
+void BM_recordIdsOfDay(benchmark::State &state)
 {
     TDm dm(filledStoreFolder(kRows));
     for (auto _ : state)
-        benchmark::DoNotOptimize(dm.recordsOfDay(QDate(2023, 6, 1)));
+        benchmark::DoNotOptimize(dm.recordIdsOfDay(QDate(2023, 6, 1)));
 }
-BENCHMARK(BM_recordsOfDay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_recordIdsOfDay)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -55,9 +55,8 @@ void FavouritesImport::start(const QList<FavouriteLink> &links, const QString &s
     m_failed = 0;
     ++m_run;
     m_running = true;
-    m_paced = m_links.isEmpty();
-    if (m_paced)
-        finishWhenDone();
+    if (m_links.isEmpty())
+        finish();
     else
         sendNext();
 }
@@ -74,7 +73,6 @@ void FavouritesImport::sendNext()
         --self->m_pending;
         if (!ok)
             ++self->m_failed;
-        self->finishWhenDone();
     });
     m_pause.start();
 }
@@ -86,14 +84,16 @@ void FavouritesImport::pauseOver()
         sendNext();
         return;
     }
-    m_paced = true;
-    finishWhenDone();
+    finish();
 }
 
-void FavouritesImport::finishWhenDone()
+// The replies still missing count as failed; a new run makes their late
+// answers stale.
+void FavouritesImport::finish()
 {
-    if (!m_running || !m_paced || m_pending > 0)
-        return;
+    const int failed = m_failed + m_pending;
+    m_pending = 0;
+    ++m_run;
     m_running = false;
-    emit finished(m_failed);
+    emit finished(failed);
 }

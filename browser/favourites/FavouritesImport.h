@@ -39,7 +39,8 @@ private:
 
 // Files every link with the service, one request per interval (1000 ms), on
 // the user-interface thread without blocking it. Finishes when the pause after
-// the last link is over and every request has ended.
+// the last link is over: a request that has not ended by then counts as
+// failed, and its late reply is ignored.
 class FavouritesImport : public QObject
 {
     Q_OBJECT
@@ -63,7 +64,7 @@ signals:
 private:
     void sendNext();
     void pauseOver();
-    void finishWhenDone();
+    void finish();
 
     std::unique_ptr<FilingSender> m_sender;
     QTimer m_pause;
@@ -75,5 +76,4 @@ private:
     int m_failed = 0;
     int m_run = 0;
     bool m_running = false;
-    bool m_paced = false;
 };

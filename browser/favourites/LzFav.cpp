@@ -1,10 +1,10 @@
 #include "browser/favourites/LzFav.h"
 
-#include "browser/shell/TabStrip.h"
 #include "browser/shell/MainHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "browser/favourites/FavouritesWidgets.h"
 #include "browser/common/DialogStyle.h"
 
@@ -53,8 +53,9 @@ TfrmLzFav::TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender)
     suiImageButton13->setToolTip(QStringLiteral("关闭"));
 
     // The page is a local file: the shared off-the-record profile serves it and,
-    // unlike the window's own profile, outlives this dialog.
-    webFavorites = new WebBrowser(QWebEngineProfile::defaultProfile(), this);
+    // unlike the window's own profile, outlives this dialog. Its questions are
+    // answered "no": the page is our own and asks none.
+    webFavorites = new WebBrowser(new WebContext(QWebEngineProfile::defaultProfile(), this), this);
     webFavorites->setGeometry(0, 18, 306, 342);
     webFavorites->page()->settings()->setDefaultTextEncoding(QStringLiteral("GB18030"));
 

@@ -1,6 +1,6 @@
 #include "browser/records/RecordRows.h"
 
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 
 #include <exception>
 

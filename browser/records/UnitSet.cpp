@@ -94,6 +94,8 @@ TfrmSet::TfrmSet(TMainHost &host)
     connect(suiButton2, &QPushButton::clicked, this, &TfrmSet::suiButton2Click);
     connect(suiButton3, &QPushButton::clicked, this, &TfrmSet::suiButton3Click);
     connect(cornerCloseButton(), &QAbstractButton::clicked, this, &TfrmSet::suiButton2Click);
+    // The options give Enter no action.
+    withoutDefaultButton();
 }
 
 PicturePanel *TfrmSet::swatchOf(int value) const

@@ -9,6 +9,7 @@
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
@@ -104,6 +105,12 @@ TfrmQc::TfrmQc(TMainHost &host)
     connect(cornerCloseButton(), &QAbstractButton::clicked, this, &TfrmQc::bbtnCloseClick);
     connect(edtName, &QLineEdit::textChanged, this, &TfrmQc::edtNameChange);
     connect(fDate, &QDateEdit::dateChanged, this, &TfrmQc::fDateChange);
+    // A day picked in the calendar filters even when it is the day shown
+    // already (which changes no date).
+    connect(fDate->calendarWidget(), &QCalendarWidget::clicked, this, &TfrmQc::fDatePicked);
+    connect(fDate->calendarWidget(), &QCalendarWidget::activated, this, &TfrmQc::fDatePicked);
+    // The record manager gives Enter no action.
+    withoutDefaultButton();
 }
 
 // Every opening shows all records and puts today into the picker without
@@ -259,4 +266,12 @@ void TfrmQc::edtNameChange(const QString &text)
 void TfrmQc::fDateChange(const QDate &date)
 {
     showList(ListQuery{ListQuery::Day, {}, date});
+}
+
+// A picked day that changed the date has been filtered by fDateChange already.
+void TfrmQc::fDatePicked(const QDate &date)
+{
+    if (m_lastList.kind == ListQuery::Day && m_lastList.day == date)
+        return;
+    fDateChange(date);
 }

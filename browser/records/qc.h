@@ -53,6 +53,7 @@ public slots:
     void edtNameExit();
     void edtNameChange(const QString &text);
     void fDateChange(const QDate &date);
+    void fDatePicked(const QDate &date);
 
 protected:
     void showEvent(QShowEvent *event) override;

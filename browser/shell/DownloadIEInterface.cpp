@@ -1,6 +1,6 @@
 #include "browser/shell/DownloadIEInterface.h"
 
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 #include "platform/WebBrowser.h"

@@ -1,5 +1,7 @@
 #include "browser/shell/PageDialogs.h"
 
+#include "platform/WebContext.h"
+
 #include "browser/shell/DownloadManager.h"
 #include "browser/shell/FindBar.h"
 #include "browser/shell/PagePropertiesDialog.h"
@@ -168,19 +170,19 @@ private:
 
 } // namespace
 
-PageDialogs::PageDialogs(QWebEngineProfile *profile, QWidget *owner)
-    : QObject(owner), m_owner(owner), m_downloads(new DownloadManager(profile, owner))
+PageDialogs::PageDialogs(WebContext *context, QWidget *owner)
+    : QObject(owner), m_owner(owner), m_context(context), m_downloads(new DownloadManager(context->profile(), owner))
 {
-    WebBrowser::setDialogs(this);
-    WebBrowser::setCrashTexts({QStringLiteral("网页已停止"),
+    context->setDialogs(this);
+    context->setCrashTexts({QStringLiteral("网页已停止"),
                                QStringLiteral("显示此网页的进程意外结束了。"),
                                QStringLiteral("重新加载 %1")});
 }
 
 PageDialogs::~PageDialogs()
 {
-    if (WebBrowser::dialogs() == this)
-        WebBrowser::setDialogs(nullptr);
+    if (m_context && m_context->dialogs() == this)
+        m_context->setDialogs(nullptr);
 }
 
 void PageDialogs::installTranslations()

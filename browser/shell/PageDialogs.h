@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class DownloadManager;
+class WebContext;
 class QWebEngineProfile;
 class QWidget;
 
@@ -13,12 +14,12 @@ class QWidget;
 // language: save, print and preview dialogs, page properties, the find bar,
 // logins, certificate errors, permissions, full screen, JavaScript dialogs,
 // file choosers, and the downloads of the profile. Made once by the main
-// window; it installs itself for every browser control.
+// window; it installs itself as the dialogs of the window's web context.
 class PageDialogs : public QObject, public WebDialogs
 {
     Q_OBJECT
 public:
-    PageDialogs(QWebEngineProfile *profile, QWidget *owner);
+    PageDialogs(WebContext *context, QWidget *owner);
     ~PageDialogs() override;
 
     DownloadManager *downloads() const { return m_downloads; }
@@ -56,5 +57,6 @@ private:
     bool askYesNo(WebBrowser *browser, const QString &text, const QString &caption);
 
     QPointer<QWidget> m_owner;
+    QPointer<WebContext> m_context;
     DownloadManager *m_downloads;
 };

@@ -1,11 +1,12 @@
 #include "browser/shell/UnitFormMain.h"
 
+#include "browser/capture/CaptureCommands.h"
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
 #include "browser/utilities/UtilityCommands.h"
 #include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"
@@ -14,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
@@ -24,6 +26,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,7 @@
 #include <QWebEngineProfile>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -70,7 +74,8 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     resize(DesignWidth, 622);
 
     m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), AppPath + QStringLiteral("profile"));
-    WebBrowser::setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
+    m_context = new WebContext(m_profile, this);
+    m_context->setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
     Dm = new TDm(AppPath);
 
     buildChrome();
@@ -79,6 +84,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     m_favourites = new TFavouritesCommands(*this, this);
     new TUtilityCommands(*this, this);
     new TUpdateCommands(*this, QByteArray(), this);
+    new TCaptureCommands(*this, this);
     FormCreate();
     setUpPageCommands();
 }
@@ -154,7 +160,7 @@ void TFormMain::showNewWindowNotice(int page)
     if (frame && frame->newWindowBlocked())
         showStatus(TFrameWebBrowser::NewWindowBlockedText);
     else if (Label1->text() == TFrameWebBrowser::NewWindowBlockedText)
-        showStatus(WebBrowser::statusTexts().done);
+        showStatus(m_context->statusTexts().done);
 }
 
 void TFormMain::showProgress(int progress, int maximum)
@@ -386,7 +392,6 @@ void TFormMain::connectMenu()
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},
         {"e50", &TFormMain::e50Click},
-        {"MenuItem7", &TFormMain::MenuItem7Click}, {"MenuItem8", &TFormMain::MenuItem8Click},
     };
     for (const auto &[name, handler] : handlers)
         connect(m_menu->item(QLatin1String(name)), &QAction::triggered, this, handler);
@@ -482,9 +487,41 @@ void TFormMain::resizeEvent(QResizeEvent *event)
         resize(wanted);
         return;
     }
-    if (QScreen *s = screen())
-        setMaximumHeight(s->availableGeometry().height());
+    applyMaximumHeight();
     layoutChrome();
+}
+
+void TFormMain::applyMaximumHeight()
+{
+    if (windowState() & Qt::WindowFullScreen)
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    else if (QScreen *s = screen())
+        setMaximumHeight(s->availableGeometry().height());
+}
+
+// Full screen lifts the height rule before the window grows; a minimise takes
+// the modeless dialogs down with the window, and the restore brings them back.
+void TFormMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    applyMaximumHeight();
+    if (windowState() & Qt::WindowMinimized) {
+        const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible() && !dialog->isModal()) {
+                m_hiddenByMinimise.append(dialog);
+                dialog->hide();
+            }
+        }
+    } else if (!m_hiddenByMinimise.isEmpty()) {
+        const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenByMinimise, {});
+        for (const QPointer<QWidget> &dialog : hidden) {
+            if (dialog)
+                dialog->show();
+        }
+    }
 }
 
 // A close request from the window system runs the exit routine; only a

@@ -3,6 +3,8 @@
 #include "browser/shell/MainHost.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -19,6 +21,7 @@ class TMainMenu;
 class TRecordsCommands;
 class PageDialogs;
 class WebBrowser;
+class WebContext;
 
 // The main window: a borderless, skinned window around the tabs. It owns the
 // tab manager, the address bar and the page commands; the subsystems' commands
@@ -38,7 +41,7 @@ public:
     static QSize sizeRule(const QSize &size);
 
     // TFrameHost
-    QWebEngineProfile *webProfile() const override { return m_profile; }
+    WebContext *webContext() const override { return m_context; }
     TDownloadIEInterface *tabManager() const override { return TabManager; }
     void showStatus(const QString &text) override;
     void showProgress(int progress, int maximum) override;
@@ -74,6 +77,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     // Window chrome.
@@ -130,8 +134,6 @@ private slots:
     void N78Click();
     // Capture and update.
     void btnZttClick();
-    void MenuItem7Click();
-    void MenuItem8Click();
 
 private:
     void FormCreate();
@@ -142,6 +144,9 @@ private:
     void layoutChrome();
     // The status bar after page became the current tab.
     void showNewWindowNotice(int page);
+    // The maximum-height rule: no taller than the screen's free area, except
+    // in full screen, which covers the whole screen.
+    void applyMaximumHeight();
     // The page commands act on this browser: null on the first tab.
     WebBrowser *activeAddedBrowser();
     // Back, forward, stop and refresh act on this one: the first tab's too.
@@ -195,9 +200,12 @@ private:
 
     QString m_serviceSite;
     QWebEngineProfile *m_profile = nullptr;
+    WebContext *m_context = nullptr;
     TRecordsCommands *m_records = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;
+    // The modeless dialogs a minimise took down, shown again on restore.
+    QList<QPointer<QWidget>> m_hiddenByMinimise;
     bool m_shown = false;
     bool m_ending = false;
 };

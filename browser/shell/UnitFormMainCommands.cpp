@@ -18,7 +18,7 @@
 void TFormMain::setUpPageCommands()
 {
     PageDialogs::installTranslations();
-    Dialogs = new PageDialogs(m_profile, this);
+    Dialogs = new PageDialogs(m_context, this);
 }
 
 // The eight commands of the File and Edit menus: nothing on the first tab,
@@ -92,7 +92,7 @@ void TFormMain::N70Click()
     if (!shortcut.isAccepted()) {
         for (QWidget *w = target; w; w = w->parentWidget()) {
             if (auto *browser = qobject_cast<WebBrowser *>(w)) {
-                WebBrowser::dialogs()->showFind(browser);
+                browser->dialogs()->showFind(browser);
                 return;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "browser/shell/DownloadIEInterface.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -13,7 +14,7 @@ TFrameWebBrowser::TFrameWebBrowser(TFrameHost *host, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    WebAction = new WebBrowser(host->webProfile(), this);
+    WebAction = new WebBrowser(host->webContext(), this);
     layout->addWidget(WebAction);
     m_clock.start();
 
@@ -90,7 +91,7 @@ void TFrameWebBrowser::WebActionTitleChange(const QString &title)
 // tab is current.
 void TFrameWebBrowser::WebActionStatusTextChange(const QString &text)
 {
-    if (m_newWindowBlocked && text == WebBrowser::statusTexts().done && isOnCurrentTab()) {
+    if (m_newWindowBlocked && WebAction->context() && text == WebAction->context()->statusTexts().done && isOnCurrentTab()) {
         m_host->showStatus(NewWindowBlockedText);
         return;
     }

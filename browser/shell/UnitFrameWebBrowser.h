@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class QUrl;
-class QWebEngineProfile;
+class WebContext;
 class TDownloadIEInterface;
 class TFrameWebBrowser;
 class WebBrowser;
@@ -16,7 +16,8 @@ class TFrameHost
 {
 public:
     virtual ~TFrameHost() = default;
-    virtual QWebEngineProfile *webProfile() const = 0;
+    // What the frames' browser controls share: profile, dialogs, texts.
+    virtual WebContext *webContext() const = 0;
     virtual TDownloadIEInterface *tabManager() const = 0;
     // The status bar's text: the latest of any tab's.
     virtual void showStatus(const QString &text) = 0;

@@ -8,8 +8,13 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
+#include "tests/common/PageScript.h"
+#include "tests/common/Screenshot.h"
+#include "tests/common/TestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +26,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,55 +40,20 @@ const QByteArray PageHtml =
     "<body><p>Hello lanzhou river</p><p>Yellow river bridge</p></body></html>";
 const QByteArray DownloadBody(100000, 'x');
 
-// A small HTTP server: /page.html, /other.html, /file.bin (an attachment with
-// an encoded Chinese name); every other path is a start page.
-class PageServer : public QTcpServer
+// /page.html, /other.html, /file.bin (an attachment with an encoded Chinese
+// name); every other path is a start page.
+void servePages(LoopbackServer &server)
 {
-public:
-    PageServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s] { answer(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost, 0);
-    }
-    QString url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
-    }
-
-private:
-    static void answer(QTcpSocket *s)
-    {
-        const QByteArray request = s->property("req").toByteArray() + s->readAll();
-        s->setProperty("req", request);
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QByteArray path = request.split(' ').value(1);
-        QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
-        QByteArray body;
-        if (path == "/page.html") {
-            head += "Content-Type: text/html; charset=utf-8\r\n";
-            body = PageHtml;
-        } else if (path == "/other.html") {
-            head += "Content-Type: text/html; charset=utf-8\r\n";
-            body = "<html><head><title>Other</title></head><body>other</body></html>";
-        } else if (path == "/file.bin") {
-            head += "Content-Type: application/octet-stream\r\n"
-                    "Content-Disposition: attachment; filename*=UTF-8''%E6%8A%A5%E5%91%8A.txt\r\n";
-            body = DownloadBody;
-        } else {
-            head += "Content-Type: text/html; charset=utf-8\r\n";
-            body = "<html><head><title>Start</title></head><body>start page text</body></html>";
-        }
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-        s->write(head + body);
-        s->disconnectFromHost();
-    }
-};
+    server.setPage(QStringLiteral("/page.html"), PageHtml);
+    server.setPage(QStringLiteral("/other.html"),
+                   "<html><head><title>Other</title></head><body>other</body></html>");
+    server.setReply(QStringLiteral("/file.bin"),
+                    {DownloadBody, "application/octet-stream",
+                     "Content-Disposition: attachment; filename*=UTF-8''%E6%8A%A5%E5%91%8A.txt\r\n"});
+    server.setHandler([](const QUrl &) {
+        return LoopbackServer::Reply{"<html><head><title>Start</title></head><body>start page text</body></html>"};
+    });
+}
 
 // Answers the control's dialogs in place of the user.
 class FakeDialogs : public WebDialogs
@@ -125,22 +93,7 @@ public:
 
 QVariant evaluate(WebBrowser *b, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    b->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QStringLiteral("<no answer>");
-    return result;
-}
-
-void saveShot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("LZ_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + name);
+    return evaluateScript(b->page(), script);
 }
 
 } // namespace
@@ -165,9 +118,11 @@ private slots:
 
 private:
     WebBrowser *openTab(const QString &path, const QString &title);
+    // A tab showing /page.html, made current: one already open, else a new one.
+    WebBrowser *pageTab();
     WebBrowser *firstBrowser() const { return named<TFrameWebBrowser>(m_window, "FrameWebBrowserDefault")->WebAction; }
 
-    PageServer m_server;
+    LoopbackServer m_server;
     QTemporaryDir m_appDir;
     QTemporaryDir m_out;
     TFormMain *m_window = nullptr;
@@ -176,14 +131,15 @@ private:
 
 void PageCommandsTest::initTestCase()
 {
-    QVERIFY(m_server.isListening());
+    servePages(m_server);
+    QVERIFY(m_server.start());
     QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"),
                         m_appDir.filePath(QStringLiteral("lzdat.dll"))));
     MessageBox::setHook([](const MessageBox::Request &) { return QMessageBox::Ok; });
     m_window = new TFormMain(m_appDir.path(), m_server.url(QString()));
     m_dialogs.folder = m_out.path();
     m_dialogs.real = m_window->pageDialogs();
-    WebBrowser::setDialogs(&m_dialogs);
+    m_window->webContext()->setDialogs(&m_dialogs);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(firstBrowser()->LocationName(), QStringLiteral("Start"), 20000);
@@ -191,7 +147,7 @@ void PageCommandsTest::initTestCase()
 
 void PageCommandsTest::cleanupTestCase()
 {
-    WebBrowser::setDialogs(nullptr);
+    m_window->webContext()->setDialogs(nullptr);
     delete m_window;
     MessageBox::setHook({});
 }
@@ -207,6 +163,19 @@ WebBrowser *PageCommandsTest::openTab(const QString &path, const QString &title)
     if (!QTest::qWaitFor([&] { return evaluate(b, QStringLiteral("document.readyState")) == QStringLiteral("complete"); }, 10000))
         return nullptr;
     return b;
+}
+
+WebBrowser *PageCommandsTest::pageTab()
+{
+    TDownloadIEInterface *tabs = m_window->tabManager();
+    for (int i = 0; i < tabs->FrameList.size(); ++i) {
+        WebBrowser *b = tabs->FrameList.at(i)->WebAction;
+        if (b->LocationURL() == m_server.url(QStringLiteral("/page.html")) && b->LocationName() == QStringLiteral("Lanzhou Page")) {
+            named<TabControl>(m_window, "PclParent")->setCurrentWidget(tabs->SheetList.at(i));
+            return b;
+        }
+    }
+    return openTab(QStringLiteral("/page.html"), QStringLiteral("Lanzhou Page"));
 }
 
 void PageCommandsTest::firstTabCommandsDoNothing()
@@ -276,8 +245,9 @@ void PageCommandsTest::addedTabCommandsReachThePage()
     QVERIFY(named<QAction>(m_window, "N74")->isChecked());
     QVERIFY(!named<QAction>(m_window, "N73")->isChecked());
 
+    const int propertiesShown = m_dialogs.propertiesShown;
     named<QAction>(m_window, "N64")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.propertiesShown, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.propertiesShown, propertiesShown + 1, 10000);
     QCOMPARE(m_dialogs.properties.title, QStringLiteral("Lanzhou Page"));
     QCOMPARE(m_dialogs.properties.address, m_server.url(QStringLiteral("/page.html")));
     QCOMPARE(m_dialogs.properties.protocol, QStringLiteral("http"));
@@ -319,9 +289,8 @@ void PageCommandsTest::find()
     QFETCH(bool, matchCase);
     QFETCH(int, matches);
     QFETCH(QString, result);
-    WebBrowser *b = m_window->tabManager()->FrameList.isEmpty() ? nullptr : m_window->tabManager()->FrameList.first()->WebAction;
+    WebBrowser *b = pageTab();
     QVERIFY(b);
-    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
     FindBar *bar = FindBar::open(b);
     QCOMPARE(FindBar::open(b), bar); // one bar per page
     QSignalSpy found(bar, &FindBar::found);
@@ -336,7 +305,7 @@ void PageCommandsTest::find()
         QTRY_COMPARE_WITH_TIMEOUT(bar->activeMatch(), 2, 10000);
         bar->findPrevious();
         QTRY_COMPARE_WITH_TIMEOUT(bar->activeMatch(), 1, 10000);
-        saveShot(m_window, QStringLiteral("findbar.png"));
+        saveScreenshot(m_window, QStringLiteral("findbar"));
     }
     bar->closeBar();
     QVERIFY(!bar->isVisible());
@@ -344,8 +313,8 @@ void PageCommandsTest::find()
 
 void PageCommandsTest::findCommandGoesToFocusedWidget()
 {
-    WebBrowser *b = m_window->tabManager()->FrameList.first()->WebAction;
-    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
+    WebBrowser *b = pageTab();
+    QVERIFY(b);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 
@@ -369,11 +338,14 @@ void PageCommandsTest::findCommandGoesToFocusedWidget()
 
 void PageCommandsTest::saveAsAndPrintWriteFiles()
 {
-    WebBrowser *b = m_window->tabManager()->FrameList.first()->WebAction;
-    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
+    WebBrowser *b = pageTab();
+    QVERIFY(b);
+    const int saveAsAsked = m_dialogs.saveAsAsked, printAsked = m_dialogs.printAsked;
+    QFile::remove(m_out.filePath(QStringLiteral("saved.mht")));
+    QFile::remove(m_out.filePath(QStringLiteral("printed.pdf")));
 
     named<QAction>(m_window, "N58")->trigger();
-    QCOMPARE(m_dialogs.saveAsAsked, 1);
+    QCOMPARE(m_dialogs.saveAsAsked, saveAsAsked + 1);
     const QString saved = m_out.filePath(QStringLiteral("saved.mht"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 20000);
     QFile mht(saved);
@@ -384,7 +356,7 @@ void PageCommandsTest::saveAsAndPrintWriteFiles()
 
     QSignalSpy printed(b, &WebBrowser::PrintFinished);
     named<QAction>(m_window, "N62")->trigger();
-    QCOMPARE(m_dialogs.printAsked, 1);
+    QCOMPARE(m_dialogs.printAsked, printAsked + 1);
     QVERIFY(b->isPrinting());
     // A second print while the first runs is refused.
     QVERIFY(!b->ExecWB(WebBrowser::CmdPrint));
@@ -398,21 +370,22 @@ void PageCommandsTest::saveAsAndPrintWriteFiles()
 
 void PageCommandsTest::printPreviewPaintsThePage()
 {
-    named<TabControl>(m_window, "PclParent")->setCurrentIndex(1);
+    WebBrowser *b = pageTab();
+    QVERIFY(b);
+    const int previewShown = m_dialogs.previewShown;
     named<QAction>(m_window, "N63")->trigger();
-    QCOMPARE(m_dialogs.previewShown, 1);
+    QCOMPARE(m_dialogs.previewShown, previewShown + 1);
     auto *preview = m_window->findChild<QPrintPreviewDialog *>(QStringLiteral("frmPrintPreview"));
     QVERIFY(preview);
     auto *pages = preview->findChild<QPrintPreviewWidget *>();
     QVERIFY(pages);
     QTRY_VERIFY_WITH_TIMEOUT(pages->pageCount() >= 1, 30000);
-    saveShot(preview, QStringLiteral("printpreview.png"));
+    saveScreenshot(preview, QStringLiteral("printpreview"));
     preview->close();
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QPrintPreviewDialog *>(QStringLiteral("frmPrintPreview")), 10000);
 
     // A preview closed while its page is still being printed into it goes
     // once that print is over; the page prints again afterwards.
-    WebBrowser *b = m_window->tabManager()->FrameList.first()->WebAction;
     QPointer<QPrintPreviewDialog> closed;
     QTimer::singleShot(0, m_window, [&] {
         closed = m_window->findChild<QPrintPreviewDialog *>(QStringLiteral("frmPrintPreview"));
@@ -464,5 +437,5 @@ void PageCommandsTest::deadRendererLeavesAPageThatSaysSo()
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(b, QStringLiteral("document.getElementById('reload') ? 1 : 0")).toInt() == 1, 10000);
 }
 
-QTEST_MAIN(PageCommandsTest)
+LZ_TEST_MAIN(PageCommandsTest)
 #include "tst_page_commands.moc"

@@ -14,6 +14,9 @@
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
 #include "tests/common/Named.h"
+#include "tests/common/PageScript.h"
+#include "tests/common/Screenshot.h"
+#include "tests/common/TestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,25 +44,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
-}
-
-// Pictures of the steps, for a person to look at, when LZ_SCREENSHOTS names a folder.
-void snapshot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("LZ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// The page's text; empty when it does not come in time. The answer may come
-// after that, so it lands in shared state rather than on this stack.
-QString pageText(QWebEnginePage *page)
-{
-    const auto text = std::make_shared<std::optional<QString>>();
-    page->toPlainText([text](const QString &t) { *text = t; });
-    if (!QTest::qWaitFor([&] { return text->has_value(); }, Timeout))
-        return QString();
-    return **text;
 }
 
 } // namespace
@@ -127,8 +111,8 @@ void FavouritesEndToEndTest::importThenLookUp()
     QVERIFY(lzFav->isVisible());
     QVERIFY(QFile::exists(appDir.filePath("LzFav.htm")));
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(pageText(lzFav->webFavorites->page()).contains(QStringLiteral("新浪")), Timeout);
-    QVERIFY(pageText(lzFav->webFavorites->page()).contains(QStringLiteral("A<B & C")));
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(lzFav->webFavorites->page(), Timeout).contains(QStringLiteral("新浪")), Timeout);
+    QVERIFY(pageText(lzFav->webFavorites->page(), Timeout).contains(QStringLiteral("A<B & C")));
 
     // A password that would break an unescaped address.
     const QString password = QStringLiteral("p&w=1 #密‖+");
@@ -136,7 +120,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     lzFav->suiCheckBox1->click();
     QVERIFY(lzFav->edtCheck->isEnabled());
     lzFav->edtCheck->setText(password);
-    snapshot(lzFav, "import-dialog");
+    saveScreenshot(lzFav, QStringLiteral("import-dialog"));
 
     QSignalSpy finished(lzFav, &TfrmLzFav::importFinished);
     QElapsedTimer clock;
@@ -148,7 +132,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     QVERIFY(!lzFav->bbtnOk->isEnabled());
     QVERIFY(lzFav->suiProgressBar1->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->bbtnOk->text().endsWith(QStringLiteral(" 秒")), Timeout);
-    snapshot(lzFav, "import-running");
+    saveScreenshot(lzFav, QStringLiteral("import-running"));
     QVERIFY(finished.wait(Timeout));
     disconnect(tickWatch);
     qInfo() << "progress steps at ms:" << ticks;
@@ -168,7 +152,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     QVERIFY(wdsc);
     QVERIFY(wdsc->isVisible());
     wdsc->edtCheck->setText(QStringLiteral("  ") + password + QStringLiteral(" "));
-    snapshot(wdsc, "my-favourites-dialog");
+    saveScreenshot(wdsc, QStringLiteral("my-favourites-dialog"));
     QTest::keyClick(wdsc->edtCheck, Qt::Key_Return);
     QVERIFY(!wdsc->isVisible());
     QCOMPARE(named<TabControl>(w, "PclParent")->count(), 2);
@@ -177,11 +161,11 @@ void FavouritesEndToEndTest::importThenLookUp()
     QCOMPARE(tab->page()->requestedUrl().toString(QUrl::FullyEncoded),
              LzFav::lookupAddress(m_site, password));
     QString listed;
-    QTRY_VERIFY_WITH_TIMEOUT((listed = pageText(tab->page())).contains(QStringLiteral("新浪")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT((listed = pageText(tab->page(), Timeout)).contains(QStringLiteral("新浪")), Timeout);
     for (const char *text : {"Baidu 搜索", "http://www.baidu.com/s?wd=a&ie=utf-8", "http://www.sina.com.cn/",
                              "A<B & C", "http://example.com/#top"})
         QVERIFY2(listed.contains(QString::fromUtf8(text)), text);
-    snapshot(w.get(), "my-favourites-tab");
+    saveScreenshot(w.get(), QStringLiteral("my-favourites-tab"));
 
     // The password is kept for the next opening.
     w->findChild<QAction *>(QStringLiteral("N77"))->trigger();
@@ -193,7 +177,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     // message says how many favourites were not filed.
     m_service.terminate();
     QVERIFY(m_service.waitForFinished());
-    lzFav->setRequestInterval(50);
+    lzFav->setRequestInterval(200);
     w->findChild<SkinButton *>(QStringLiteral("suiImageButton5"))->click();
     QVERIFY(lzFav->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);
@@ -203,12 +187,6 @@ void FavouritesEndToEndTest::importThenLookUp()
     QCOMPARE(m_boxes.last().text, QStringLiteral("电脑收藏夹导入岚舟完毕！!\n其中 3 个收藏未能导入。"));
 }
 
-int main(int argc, char *argv[])
-{
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    FavouritesEndToEndTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LZ_TEST_MAIN(FavouritesEndToEndTest)
 
 #include "tst_favourites_e2e.moc"

@@ -2,7 +2,7 @@
 // reader behind the shortcut files, and the paced import.
 #include "browser/favourites/FavouritesImport.h"
 #include "browser/favourites/FavouritesPages.h"
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utility>
 
 namespace {
 
@@ -28,21 +30,35 @@ QByteArray shortcut(const QByteArray &url)
         + "\r\nIconIndex=0\r\n";
 }
 
-// Answers each request at once; the addresses listed in `refuse` fail.
+// Answers each request at once; the requests listed in `refuse` fail, those
+// in `silent` get no answer until answerLate().
 class FakeSender : public FilingSender
 {
 public:
-    explicit FakeSender(QStringList *sent, QSet<int> refuse = {}) : m_sent(sent), m_refuse(refuse) {}
+    explicit FakeSender(QStringList *sent, QSet<int> refuse = {}, QSet<int> silent = {})
+        : m_sent(sent), m_refuse(refuse), m_silent(silent)
+    {
+    }
     void send(const QString &address, std::function<void(bool)> done) override
     {
         const int index = m_sent->size();
         m_sent->append(address);
-        done(!m_refuse.contains(index));
+        if (m_silent.contains(index))
+            m_late.append(done);
+        else
+            done(!m_refuse.contains(index));
+    }
+    void answerLate()
+    {
+        for (const auto &done : std::exchange(m_late, {}))
+            done(true);
     }
 
 private:
     QStringList *m_sent;
     QSet<int> m_refuse;
+    QSet<int> m_silent;
+    QList<std::function<void(bool)>> m_late;
 };
 
 const QString Site = QStringLiteral("http://127.0.0.1:8035");
@@ -63,6 +79,7 @@ private slots:
     void filingAddress_data();
     void filingAddress();
     void importSendsEachLinkWithStartDate();
+    void importDoesNotWaitForMissingReplies();
     void importOfNoLinksFinishesAtOnce();
 };
 
@@ -227,6 +244,30 @@ void FavouritesRulesTest::importSendsEachLinkWithStartDate()
     QCOMPARE(sent, QStringList({LzFav::filingAddress(Site, "A", "http://a/", "pw", start),
                                 LzFav::filingAddress(Site, "B", "http://b/", "pw", start),
                                 LzFav::filingAddress(Site, "A", "http://a/", "pw", start)}));
+    QVERIFY(!import.isRunning());
+}
+
+// The closing message comes after the last pause, not after the slowest reply:
+// replies missing by then count as failed, and late ones change nothing.
+void FavouritesRulesTest::importDoesNotWaitForMissingReplies()
+{
+    QStringList sent;
+    auto sender = std::make_unique<FakeSender>(&sent, QSet<int>{0}, QSet<int>{1, 2});
+    FakeSender *fake = sender.get();
+    FavouritesImport import(std::move(sender));
+    import.setInterval(10);
+    QSignalSpy advanced(&import, &FavouritesImport::advanced);
+    QSignalSpy finished(&import, &FavouritesImport::finished);
+
+    import.start({{"http://a/", "A"}, {"http://b/", "B"}, {"http://c/", "C"}, {"http://d/", "D"}}, Site,
+                 QString(), QDate(2024, 1, 5));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(advanced.size(), 4);
+    QCOMPARE(finished.first().first().toInt(), 3);  // one refused, two never answered
+    QVERIFY(!import.isRunning());
+
+    fake->answerLate();
+    QCOMPARE(finished.size(), 1);
     QVERIFY(!import.isRunning());
 }
 

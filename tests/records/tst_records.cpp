@@ -16,9 +16,12 @@
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
+#include "tests/common/TestMain.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,8 +31,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -42,40 +43,19 @@ namespace {
 
 constexpr int Timeout = 20000;
 
-// Serves a page titled by its path's "t" query ("/p?t=Alpha") on 127.0.0.1.
-class PageServer : public QObject
+// A page titled by its path's "t" query ("/p?t=Alpha").
+LoopbackServer::Reply titledPage(const QUrl &target)
 {
-public:
-    PageServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    const QByteArray head = s->readAll();
-                    const QUrl target(QString::fromLatin1(head.split(' ').value(1)));
-                    const QString title = QUrlQuery(target).queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded);
-                    const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"
-                            + title.toHtmlEscaped().toUtf8() + "</title></head><body>x</body></html>";
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                             "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString url(const QString &title) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/p?t=%2")
-                .arg(m_server.serverPort())
-                .arg(QString::fromLatin1(QUrl::toPercentEncoding(title)));
-    }
-    QString site() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    const QString title = QUrlQuery(target).queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded);
+    return {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title.toHtmlEscaped().toUtf8()
+            + "</title></head><body>x</body></html>"};
+}
 
-private:
-    QTcpServer m_server;
-};
+// The address of the page titled title.
+QString pageUrl(const LoopbackServer &server, const QString &title)
+{
+    return server.url(QStringLiteral("/p?t=") + QString::fromLatin1(QUrl::toPercentEncoding(title)));
+}
 
 // Runs statement on the store file directly (to set up or break the store).
 void sql(const QString &file, const char *statement)
@@ -137,6 +117,7 @@ private slots:
     // Record manager.
     void searchNarrowsAndHintKeepsLastResult();
     void dayFilterShowsThatDay();
+    void enterPressesNoButton();
     void changeStoresTitleAddressAndFlag_data();
     void changeStoresTitleAddressAndFlag();
     void deleteNeedsASelectedLiveRecord();
@@ -166,7 +147,7 @@ private:
     TfrmQc *openManager();
     TfrmSet *openOptions();
 
-    PageServer m_server;
+    LoopbackServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TFormMain> m_w;
     QList<MessageBox::Request> m_messages;
@@ -174,6 +155,8 @@ private:
 
 void RecordsTest::initTestCase()
 {
+    m_server.setHandler(titledPage);
+    QVERIFY(m_server.start());
     MessageBox::setHook([this](const MessageBox::Request &r) {
         m_messages << r;
         return QMessageBox::Ok;
@@ -242,7 +225,7 @@ void clickTab(TFormMain *w, int page)
 int rowsTitled(TDm *dm, const QString &title)
 {
     int n = 0;
-    for (const BtRecord &r : dm->allRecords())
+    for (const BtRecord &r : dm->recordsByIds(dm->recordIds()))
         n += r.bt == title;
     return n;
 }
@@ -253,7 +236,7 @@ void RecordsTest::visitIsRecordedOnceOnTabClick()
 {
     m_w = openWindow();
     QVERIFY(m_w);
-    const QString url = m_server.url(QStringLiteral("Alpha"));
+    const QString url = pageUrl(m_server, QStringLiteral("Alpha"));
     openTab(m_w.get(), url, QStringLiteral("Alpha"));
     QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("Alpha")), 0);  // opening alone records nothing
 
@@ -278,10 +261,10 @@ void RecordsTest::sameCaptionIsRecordedOnce()
 {
     m_w = openWindow();
     QVERIFY(m_w);
-    const QString first = m_server.url(QStringLiteral("ABCDEFGHone"));
+    const QString first = pageUrl(m_server, QStringLiteral("ABCDEFGHone"));
     openTab(m_w.get(), first, QStringLiteral("ABCDEFGH..."));
     clickTab(m_w.get(), 1);
-    const QString second = m_server.url(QStringLiteral("ABCDEFGHtwo"));
+    const QString second = pageUrl(m_server, QStringLiteral("ABCDEFGHtwo"));
     openTab(m_w.get(), second, QStringLiteral("ABCDEFGH..."));
     clickTab(m_w.get(), 2);
 
@@ -295,11 +278,11 @@ void RecordsTest::firstTabRecordsNothing()
 {
     m_w = openWindow();
     QVERIFY(m_w);
-    openTab(m_w.get(), m_server.url(QStringLiteral("Beta")), QStringLiteral("Beta"));
+    openTab(m_w.get(), pageUrl(m_server, QStringLiteral("Beta")), QStringLiteral("Beta"));
     const QString text = named<QComboBox>(m_w, "cmbAddr")->currentText();
     named<TabControl>(m_w, "PclParent")->setCurrentIndex(0);
     clickTab(m_w.get(), 0);
-    QVERIFY(m_w->store()->allRecords().isEmpty());
+    QVERIFY(m_w->store()->recordsByIds(m_w->store()->recordIds()).isEmpty());
     QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), text);
 }
 
@@ -307,7 +290,7 @@ void RecordsTest::titleWithApostropheIsRecorded()
 {
     m_w = openWindow();
     QVERIFY(m_w);
-    const QString url = m_server.url(QStringLiteral("It's"));
+    const QString url = pageUrl(m_server, QStringLiteral("It's"));
     openTab(m_w.get(), url, QStringLiteral("It's"));
     clickTab(m_w.get(), 1);
     QCOMPARE(rowsTitled(m_w->store(), QStringLiteral("It's")), 1);
@@ -415,10 +398,55 @@ void RecordsTest::dayFilterShowsThatDay()
     QCOMPARE(qc->fDate->date(), QDate::currentDate());
     QCOMPARE(qc->fDate->displayFormat(), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(titles(qc).size(), 4);  // setting today filtered nothing
+    // Picking the day already shown filters by it all the same.
+    emit qc->fDate->calendarWidget()->clicked(QDate::currentDate());
+    QCOMPARE(titles(qc), QStringList());
     qc->fDate->setDate(QDate(2024, 3, 2));
+    QCOMPARE(titles(qc), QStringList({"Alpine", "Beta 100%"}));
+    qc->edtName->setText(QStringLiteral("Gam"));
+    QCOMPARE(titles(qc), QStringList({"Gamma"}));
+    emit qc->fDate->calendarWidget()->clicked(QDate(2024, 3, 2));
     QCOMPARE(titles(qc), QStringList({"Alpine", "Beta 100%"}));
     qc->fDate->setDate(QDate(2024, 3, 5));
     QCOMPARE(titles(qc), QStringList());
+}
+
+// Neither the record manager nor the options give Enter an action: no button
+// is pressed for it (it opened a stray tab, or cleared the marks and asked
+// for a picture file).
+void RecordsTest::enterPressesNoButton()
+{
+    seed(m_dir->path());
+    m_w = openWindow();
+    QVERIFY(m_w);
+    TfrmQc *qc = openManager();
+    selectRow(qc, QStringLiteral("Alpine"));
+    const int tabs = named<TabControl>(m_w, "PclParent")->count();
+    for (QWidget *target : {static_cast<QWidget *>(qc->edtTitle), static_cast<QWidget *>(qc->edtName),
+                            static_cast<QWidget *>(qc->DBGrid1), static_cast<QWidget *>(qc)}) {
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), tabs);
+    QCOMPARE(titles(qc).size(), 4);
+    QVERIFY(qc->isVisible());
+    QVERIFY(m_messages.isEmpty());
+    qc->hide();
+
+    TfrmSet *set = openOptions();
+    QVERIFY(set);
+    int asked = 0;
+    set->OpenPictureDialog1 = [&asked] {
+        ++asked;
+        return QString();
+    };
+    const QString marked = set->SpeedButton7->text();
+    QTest::keyClick(set, Qt::Key_Return);
+    QTest::keyClick(set->suiCheckBox1, Qt::Key_Enter);
+    QCOMPARE(asked, 0);
+    QCOMPARE(set->SpeedButton7->text(), marked);
+    QCOMPARE(set->bbtnsel->text(), QStringLiteral("个性化"));
+    QVERIFY(set->isVisible());
 }
 
 void RecordsTest::changeStoresTitleAddressAndFlag_data()
@@ -523,8 +551,8 @@ void RecordsTest::clearAsksAndClears()
     else
         QCOMPARE(titles(qc), left);  // the full list
     QStringList stored;
-    for (const BtRecord &r : m_w->store()->allRecords())
-        stored << r.bt;
+    for (qint64 id : m_w->store()->recordIds())  // in list order
+        stored << m_w->store()->recordsByIds({id}).value(0).bt;
     QCOMPARE(stored, left);
     // Found again, not made again.
     clickWhenShown(qc, QStringLiteral("frmDe"), QStringLiteral("bbtnClose"));
@@ -644,10 +672,16 @@ void RecordsTest::optionsMarkStoredChoice()
     TfrmSet *set = openOptions();
     QVERIFY(set && set->isVisible());
     QCOMPARE(set->imgP->picture(), named<PicturePanel>(m_w, "img_c")->picture());
-    for (const TfrmSet::Swatch &s : TfrmSet::Swatches) {
-        auto *panel = set->findChild<PicturePanel *>(QLatin1String(s.name));
-        QCOMPARE(panel->text(), marked == QLatin1String(s.name) ? QStringLiteral("√") : QString());
-        QCOMPARE(panel->toolTip(), QString::fromUtf8(s.hint));
+    // Each swatch's hint names its colour.
+    const std::pair<const char *, QString> swatches[] = {
+        {"SpeedButton4", QStringLiteral("水墨")}, {"SpeedButton1", QStringLiteral("淡黄")},
+        {"SpeedButton2", QStringLiteral("粉红")}, {"SpeedButton5", QStringLiteral("新绿")},
+        {"SpeedButton6", QStringLiteral("淡紫")}, {"SpeedButton7", QStringLiteral("淡蓝")},
+    };
+    for (const auto &[name, hint] : swatches) {
+        auto *panel = named<PicturePanel>(set, name);
+        QCOMPARE(panel->text(), marked == QLatin1String(name) ? QStringLiteral("√") : QString());
+        QCOMPARE(panel->toolTip(), hint);
     }
     QCOMPARE(set->bbtnsel->text(), marked == "bbtnsel" ? QStringLiteral("√个性化") : QStringLiteral("个性化"));
     QVERIFY(set->suiCheckBox1->isChecked());
@@ -799,15 +833,6 @@ void RecordsTest::exitRoutine()
         QVERIFY(m_w->tabManager());
 }
 
-int main(int argc, char *argv[])
-{
-    // Chromium's flags are set before the application exists (as root the
-    // sandbox cannot start).
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    RecordsTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LZ_TEST_MAIN(RecordsTest)
 
 #include "tst_records.moc"

@@ -81,7 +81,7 @@ TEST(EndToEndTest, FilesAndFindsThroughTheRealProgram)
     // Bad input is refused with a page, and the program keeps answering.
     const std::string tooLongTitle(600, 'a');
     const std::string tooLongRequest(9000, 'a');
-    for (const std::string path : {"/Internet.asp?ss_Title=" + tooLongTitle + "&ss_Addr=x",
+    for (const std::string &path : {"/Internet.asp?ss_Title=" + tooLongTitle + "&ss_Addr=x",
                                    "/Internet.asp?ss_Title=" + tooLongRequest + "&ss_Addr=x",
                                    std::string("/Internet.asp?ss_Title=%C0%AF&ss_Addr=x"),
                                    std::string("/findSubmit.asp?strcheck=%")}) {

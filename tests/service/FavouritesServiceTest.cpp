@@ -99,11 +99,13 @@ TEST_P(RequestStatusTest, AnswersWithStatus)
     const RequestCase &c = GetParam();
     const Reply reply = service->handle("GET", c.target);
     EXPECT_EQ(reply.status, c.status);
-    if (c.status != 302)
+    if (c.status != 302) {
         EXPECT_NE(reply.body.find("<meta charset=\"utf-8\">"), std::string::npos);
+    }
     // A refused filing request files nothing.
-    if (c.status != 200)
+    if (c.status != 200) {
         EXPECT_TRUE(store->find("pw", 10).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RequestStatusTest, testing::ValuesIn(requestCases()),

@@ -64,8 +64,9 @@ TEST_P(ParseQueryTest, DecodesOrRefuses)
     const QueryCase &c = GetParam();
     const ParsedQuery parsed = parseQuery(c.raw);
     EXPECT_EQ(parsed.error, c.error);
-    if (c.error == QueryError::None)
+    if (c.error == QueryError::None) {
         EXPECT_EQ(parsed.values, c.values);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParseQueryTest, testing::ValuesIn(queryCases()),

@@ -1,10 +1,9 @@
 // Pages that try to trap the user, against the real main window and the real
 // Qt WebEngine, served from 127.0.0.1 by the test itself: one table, one row
 // per trap.
-#include "LoopbackServer.h"
 #include "PageInput.h"
 
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/shell/DownloadManager.h"
 #include "browser/shell/PageDialogs.h"
@@ -15,6 +14,7 @@
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
 #include "store/Dmsystem.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 
 #include <QCheckBox>

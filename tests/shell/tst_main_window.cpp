@@ -1,9 +1,8 @@
 // The real main window with the real Qt WebEngine against pages served from
 // 127.0.0.1 by the test itself.
-#include "LoopbackServer.h"
 #include "PageInput.h"
 
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
@@ -12,8 +11,12 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
+#include "tests/common/PageScript.h"
+#include "tests/common/TestMain.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,15 +37,6 @@ QByteArray page(const char *title, const char *body = "")
 {
     return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title
          + "</title></head><body>" + body + "</body></html>";
-}
-
-// Runs script in page and waits for its result.
-QVariant evalJs(QWebEnginePage *page, const QString &script)
-{
-    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    page->runJavaScript(script, [result](const QVariant &v) { *result = {true, v}; });
-    QTest::qWaitFor([&] { return result->first; }, Timeout);
-    return result->second;
 }
 
 // Counts how often a widget is shown and hidden.
@@ -91,6 +85,7 @@ private slots:
     void backAndForward();
     void typingIntoAPageForm();
     void sizeRuleAndMaximiseRestoreButtons();
+    void fullScreenAndMinimise();
     void missingStoreIsReportedOnce();
 
 private:
@@ -292,7 +287,7 @@ void MainWindowTest::pageClosingItselfClosesItsOwnTab()
     named<TabControl>(m_w, "PclParent")->setCurrentIndex(closerActive ? 2 : 3);
 
     QPointer<WebBrowser> closing(closer);
-    evalJs(closer->page(), QStringLiteral("window.close(); true"));
+    evaluateScript(closer->page(), QStringLiteral("window.close(); true"));
     QTRY_VERIFY_WITH_TIMEOUT(!closing, Timeout);
 
     QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 3);
@@ -312,7 +307,7 @@ void MainWindowTest::firstTabClosingItselfReloadsAddressBarAddress()
     QVERIFY(waitForPage(first, QStringLiteral("/Find.asp")));
     named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("C") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/c.html")));
 
-    evalJs(first->page(), QStringLiteral("window.close(); true"));
+    evaluateScript(first->page(), QStringLiteral("window.close(); true"));
     QVERIFY(waitForPage(first, QStringLiteral("/c.html")));
     QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
     QCOMPARE(named<TFrameWebBrowser>(m_w, "FrameWebBrowserDefault")->WebAction, first);
@@ -473,8 +468,8 @@ void MainWindowTest::typingIntoAPageForm()
     QWidget *input = b->view()->focusProxy();
     input->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), Timeout);
-    evalJs(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(evalJs(b->page(), QStringLiteral("document.activeElement.id")).toString(),
+    evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
                               QStringLiteral("f1"), Timeout);
 
     QTest::keyClicks(input, QStringLiteral("abcd"));
@@ -484,11 +479,11 @@ void MainWindowTest::typingIntoAPageForm()
     QTest::keyClick(input, Qt::Key_Delete);     // ac, caret after a
     QTest::keyClick(input, Qt::Key_Right);
     QTest::keyClicks(input, QStringLiteral("e")); // ace
-    QTRY_COMPARE_WITH_TIMEOUT(evalJs(b->page(), QStringLiteral("document.getElementById('f1').value")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').value")).toString(),
                               QStringLiteral("ace"), Timeout);
 
     QTest::keyClick(input, Qt::Key_Tab);
-    QTRY_COMPARE_WITH_TIMEOUT(evalJs(b->page(), QStringLiteral("document.activeElement.id")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
                               QStringLiteral("f2"), Timeout);
     QVERIFY(input->hasFocus());
     QTest::keyClicks(input, QStringLiteral("xy"));
@@ -534,6 +529,33 @@ void MainWindowTest::sizeRuleAndMaximiseRestoreButtons()
     QVERIFY(named<SkinButton>(w, "btnzdh")->isHidden());
 }
 
+// Full screen covers the whole screen: the height rule is off while it lasts.
+// A minimise takes the modeless dialogs down; the restore brings them back.
+void MainWindowTest::fullScreenAndMinimise()
+{
+    m_w = openWindow();
+    TFormMain *w = m_w.get();
+    const int available = w->screen()->availableGeometry().height();
+    QCOMPARE(w->maximumHeight(), available);
+    w->setWindowState(Qt::WindowFullScreen);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), Timeout);
+    QCOMPARE(w->maximumHeight(), QWIDGETSIZE_MAX);
+    QTRY_COMPARE_WITH_TIMEOUT(w->height(), w->screen()->geometry().height(), Timeout);
+    w->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), Timeout);
+    QCOMPARE(w->maximumHeight(), available);
+
+    named<QAction>(w, "LZ2")->trigger();
+    QWidget *options = named<QWidget>(w, "frmSet");
+    QVERIFY(options->isVisible());
+    named<SkinButton>(w, "btnzxh")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), Timeout);
+    QVERIFY(!options->isVisible());
+    w->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isMinimized(), Timeout);
+    QVERIFY(options->isVisible());
+}
+
 void MainWindowTest::missingStoreIsReportedOnce()
 {
     m_w = openWindow(false);
@@ -557,12 +579,9 @@ void MainWindowTest::missingStoreIsReportedOnce()
 
 int main(int argc, char *argv[])
 {
+    // The profile's folder outlives the application.
     QTemporaryDir root;
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    MainWindowTest test(root.path());
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return runTest<MainWindowTest>(argc, argv, __FILE__, root.path());
 }
 
 #include "tst_main_window.moc"

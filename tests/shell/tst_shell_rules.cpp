@@ -1,6 +1,6 @@
 // The shell's rules that need no window: the address-bar rule with its
 // double-bar rule, the caption rule, the address item and the size rule.
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/TextCodec.h"
 

@@ -61,6 +61,20 @@ public:
     sqlite3 *db = nullptr;
 };
 
+// The records of ids in the order of ids, as the lists show them.
+QVector<BtRecord> listed(TDm &dm, const QVector<qint64> &ids)
+{
+    const QVector<BtRecord> found = dm.recordsByIds(ids);
+    QVector<BtRecord> ordered;
+    for (qint64 id : ids) {
+        for (const BtRecord &r : found) {
+            if (r.id == id)
+                ordered.append(r);
+        }
+    }
+    return ordered;
+}
+
 const QDateTime kNoon(QDate(2024, 3, 1), QTime(13, 5, 9));
 
 } // namespace
@@ -137,8 +151,7 @@ void TestStore::deliveredSettings()
     QCOMPARE(up.yhm, QStringLiteral("lzup"));
     QCOMPARE(up.mm, QStringLiteral("lzup"));
     QCOMPARE(up.ser, QStringLiteral("1.0"));
-    QVERIFY(dm.addressList().isEmpty());
-    QVERIFY(dm.allRecords().isEmpty());
+    QVERIFY(dm.recordIds().isEmpty());
 }
 
 void TestStore::visitIsStoredAndFound_data()
@@ -171,7 +184,7 @@ void TestStore::visitIsStoredAndFound()
     QCOMPARE(found->sy, 0);
     QVERIFY(found->id > 0);
 
-    const QVector<BtRecord> all = dm.addressList();
+    const QVector<BtRecord> all = listed(dm, dm.recordIds());
     QCOMPARE(titles(all), (QStringList{"earlier", title}));
     QCOMPARE(all.last().id, found->id);
 }
@@ -211,15 +224,14 @@ void TestStore::listsOrderBySyThenId()
         {"A", 0}, {"B", 1}, {"C", 2}, {"D", 0}, {"E", 1}, {"F", 5}, {"G", -1}};
     for (const auto &row : rows)
         dm.insertVisit(row.first, QStringLiteral("http://127.0.0.1/") + row.first, kNoon);
-    for (const BtRecord &r : dm.allRecords()) {
+    for (const BtRecord &r : listed(dm, dm.recordIds())) {
         for (const auto &row : rows) {
             if (row.first == r.bt)
                 dm.updateRecord(r.id, r.bt, r.ur, row.second);
         }
     }
     const QStringList expected = {"F", "C", "B", "E", "A", "D", "G"};
-    QCOMPARE(titles(dm.addressList()), expected);
-    QCOMPARE(titles(dm.allRecords()), expected);
+    QCOMPARE(titles(listed(dm, dm.recordIds())), expected);
 }
 
 void TestStore::searchByTitle_data()
@@ -244,7 +256,7 @@ void TestStore::searchByTitle()
     TDm dm(m_folder);
     for (const char *t : {"100% pure", "100 pure", "it's mine", "a_b", "axb", "新闻中心", "Tea"})
         dm.insertVisit(QString::fromUtf8(t), QStringLiteral("http://127.0.0.1/"), kNoon);
-    QCOMPARE(titles(dm.searchByTitle(text)), expected);
+    QCOMPARE(titles(listed(dm, dm.recordIdsByTitle(text))), expected);
 }
 
 void TestStore::recordsOfDay_data()
@@ -269,7 +281,7 @@ void TestStore::recordsOfDay()
     dm.insertVisit("year before", "http://127.0.0.1/4", QDateTime(QDate(2023, 3, 1), QTime(12, 0)));
     const BtRecord late = *dm.findByTitle("late");
     dm.updateRecord(late.id, late.bt, late.ur, 1);
-    QCOMPARE(titles(dm.recordsOfDay(day)), expected);
+    QCOMPARE(titles(listed(dm, dm.recordIdsOfDay(day))), expected);
 }
 
 void TestStore::updateRecord()
@@ -290,9 +302,9 @@ void TestStore::updateRecord()
     QCOMPARE(dm.findByTitle("other")->ur, QStringLiteral("http://127.0.0.1/other"));
 
     // No record has id 0: nothing changes.
-    const QStringList list = titles(dm.allRecords());
+    const QStringList list = titles(listed(dm, dm.recordIds()));
     dm.updateRecord(0, "x", "y", 1);
-    QCOMPARE(titles(dm.allRecords()), list);
+    QCOMPARE(titles(listed(dm, dm.recordIds())), list);
 }
 
 void TestStore::deletes()
@@ -306,18 +318,18 @@ void TestStore::deletes()
     }
 
     dm.deleteRecord(0);
-    QCOMPARE(dm.allRecords().size(), 5);
+    QCOMPARE(listed(dm, dm.recordIds()).size(), 5);
     dm.deleteRecord(dm.findByTitle("zero2")->id);
     QVERIFY(!dm.findByTitle("zero2"));
-    QCOMPARE(dm.allRecords().size(), 4);
+    QCOMPARE(listed(dm, dm.recordIds()).size(), 4);
 
     dm.deleteNotFrequent();
-    QCOMPARE(titles(dm.allRecords()), (QStringList{"two", "one", "minus"}));
+    QCOMPARE(titles(listed(dm, dm.recordIds())), (QStringList{"two", "one", "minus"}));
 
     dm.deleteAll();
-    QVERIFY(dm.allRecords().isEmpty());
+    QVERIFY(listed(dm, dm.recordIds()).isEmpty());
     dm.deleteAll();  // an empty table is no failure
-    QVERIFY(dm.addressList().isEmpty());
+    QVERIFY(listed(dm, dm.recordIds()).isEmpty());
 }
 
 void TestStore::settingsWrites()
@@ -356,12 +368,12 @@ using StoreOp = std::function<void(TDm &)>;
 static const std::map<QString, StoreOp> &storeOps()
 {
     static const std::map<QString, StoreOp> ops = {
-        {"addressList", [](TDm &d) { d.addressList(); }},
+        {"recordIds", [](TDm &d) { d.recordIds(); }},
         {"findByTitle", [](TDm &d) { d.findByTitle("x"); }},
         {"insertVisit", [](TDm &d) { d.insertVisit("x", "y"); }},
-        {"allRecords", [](TDm &d) { d.allRecords(); }},
-        {"searchByTitle", [](TDm &d) { d.searchByTitle("x"); }},
-        {"recordsOfDay", [](TDm &d) { d.recordsOfDay(QDate(2024, 3, 1)); }},
+        {"recordIdsByTitle", [](TDm &d) { d.recordIdsByTitle("x"); }},
+        {"recordIdsOfDay", [](TDm &d) { d.recordIdsOfDay(QDate(2024, 3, 1)); }},
+        {"recordsByIds", [](TDm &d) { d.recordsByIds({1}); }},
         {"updateRecord", [](TDm &d) { d.updateRecord(1, "x", "y", 1); }},
         {"deleteRecord", [](TDm &d) { d.deleteRecord(1); }},
         {"deleteNotFrequent", [](TDm &d) { d.deleteNotFrequent(); }},
@@ -413,7 +425,7 @@ void TestStore::singleRowTableWithoutRow_data()
                         << "exitSettings";
     QTest::newRow("tc") << "tc" << QStringList{"exitSettings", "setExitPrompt"} << "background";
     QTest::newRow("reg") << "reg" << QStringList{"updateSettings", "setUpdateHost", "setInstalledVersion"}
-                         << "addressList";
+                         << "recordIds";
 }
 
 void TestStore::singleRowTableWithoutRow()
@@ -445,7 +457,7 @@ void TestStore::fileThatIsNoStore()
         file.write(QByteArray(4096, 'x'));
     }
     TDm dm(m_folder);
-    QVERIFY_THROWS_EXCEPTION(StoreError, dm.addressList());
+    QVERIFY_THROWS_EXCEPTION(StoreError, listed(dm, dm.recordIds()));
     QVERIFY_THROWS_EXCEPTION(StoreError, dm.background());
 }
 
@@ -463,13 +475,13 @@ void TestStore::twoConnectionsShareCommittedRows()
 
         // Neither keeps a read open between calls: a full checkpoint by a third
         // connection is not held up (its first column, busy, is 0).
-        browser.addressList();
+        listed(browser, browser.recordIds());
         updater.findByTitle("shared");
         RawStore third(m_folder + "lzdat.dll");
         QCOMPARE(third.column("PRAGMA wal_checkpoint(TRUNCATE)").value(0), QStringLiteral("0"));
     }
     TDm again(m_folder);
-    QCOMPARE(titles(again.addressList()), QStringList{"shared"});
+    QCOMPARE(titles(listed(again, again.recordIds())), QStringList{"shared"});
     QCOMPARE(again.updateSettings().ser, QStringLiteral("1.1"));
     QCOMPARE(again.exitSettings().tc, 0);
 }
@@ -484,7 +496,7 @@ void TestStore::busyWriterFailsAfterTimeoutWhileReadersGoOn()
     QVERIFY(other.exec("BEGIN IMMEDIATE"));
     QVERIFY(other.exec("INSERT INTO bt (bt, ur) VALUES ('pending', 'x')"));
 
-    QCOMPARE(titles(dm.addressList()), QStringList{"before"});  // the writer blocks no reader
+    QCOMPARE(titles(listed(dm, dm.recordIds())), QStringList{"before"});  // the writer blocks no reader
     try {
         dm.insertVisit("blocked", "http://127.0.0.1/x", kNoon);
         QFAIL("no StoreError");
@@ -494,7 +506,7 @@ void TestStore::busyWriterFailsAfterTimeoutWhileReadersGoOn()
 
     QVERIFY(other.exec("COMMIT"));
     dm.insertVisit("after", "http://127.0.0.1/a", kNoon);
-    QCOMPARE(titles(dm.addressList()), (QStringList{"before", "pending", "after"}));
+    QCOMPARE(titles(listed(dm, dm.recordIds())), (QStringList{"before", "pending", "after"}));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

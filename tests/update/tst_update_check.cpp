@@ -8,7 +8,7 @@
 #include "browser/update/sj.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
-#include "platform/WebEngineSetup.h"
+#include "tests/common/TestMain.h"
 #include "store/Dmsystem.h"
 
 #include "../common/FtpTestServer.h"
@@ -455,12 +455,6 @@ void TestUpdateCheck::mainWindowOffersTheCheck()
     QCOMPARE(notice->imgP->picture(), window.backgroundPicture());
 }
 
-int main(int argc, char *argv[])
-{
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    TestUpdateCheck test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LZ_TEST_MAIN(TestUpdateCheck)
+
 #include "tst_update_check.moc"

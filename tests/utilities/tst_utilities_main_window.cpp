@@ -1,16 +1,15 @@
 // The utilities on the real main window: its toolbar button opens the network
 // check, "关于" the about box, whose link opens the start page in yet another
 // tab while the first tab shows it already.
-#include "../shell/LoopbackServer.h"
-
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFormMain.h"
 #include "browser/utilities/about.h"
 #include "browser/utilities/ping.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
-#include "platform/WebEngineSetup.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
+#include "tests/common/TestMain.h"
 
 #include <QAction>
 #include <QLabel>
@@ -99,12 +98,9 @@ void UtilitiesMainWindowTest::aboutLinkOpensAnotherStartPageTab()
 
 int main(int argc, char *argv[])
 {
+    // The program folder outlives the application.
     QTemporaryDir root;
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    UtilitiesMainWindowTest test(root.path());
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return runTest<UtilitiesMainWindowTest>(argc, argv, __FILE__, root.path());
 }
 
 #include "tst_utilities_main_window.moc"

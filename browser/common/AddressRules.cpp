@@ -1,4 +1,4 @@
-#include "browser/shell/AddressRules.h"
+#include "browser/common/AddressRules.h"
 
 namespace AddressRules {
 

@@ -1,0 +1,132 @@
+#include "updater/UpdateJob.h"
+
+#include "Dmsystem.h"
+#include "platform/IniFile.h"
+#include "updater/FaultPoints.h"
+#include "updater/ProgramFolder.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TUpdateJob::TUpdateJob(Settings settings, TDm &store, std::shared_ptr<TBrowserSource> source, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_store(store), m_source(std::move(source))
+{
+}
+
+TUpdateJob::~TUpdateJob()
+{
+    if (m_ending) {
+        m_ending->wait();
+        delete m_ending;
+    }
+}
+
+void TUpdateJob::endBrowsers()
+{
+    if (m_ending)
+        return;
+    const QString name = m_settings.processName;
+    const ProcessList::EndOptions options = m_settings.ending;
+    m_ending = QThread::create([name, options] { ProcessList::endProcesses(name, options); });
+    m_ending->start();
+}
+
+void TUpdateJob::run()
+{
+    // No file is touched while an ended browser may still be writing; the
+    // wait is bounded by the grace and the wait of the ending.
+    if (m_ending)
+        m_ending->wait();
+
+    const QString &folder = m_settings.folder;
+    auto recordVersion = [this](const QString &version) { m_store.setInstalledVersion(version); };
+
+    QString error;
+    if (recoverInterruptedRun(folder, recordVersion, &error) == Recovery::Failed) {
+        emit finished(Outcome::LocalFailure, error);
+        return;
+    }
+
+    if (!QFile::exists(folder + ProgramFiles::versionFile)) {
+        emit finished(Outcome::Quit, {});
+        return;
+    }
+
+    UpdateSettings reg;
+    try {
+        reg = m_store.updateSettings();
+    } catch (const StoreError &e) {
+        emit finished(Outcome::LocalFailure, e.text());
+        return;
+    }
+    IniFile ini;
+    ini.load(folder + ProgramFiles::versionFile);
+    m_serverVersion = ini.value(QStringLiteral("bt"), QStringLiteral("ser"));
+    // Versions are names, not numbers: any difference is an update.
+    if (m_serverVersion == reg.ser) {
+        emit finished(Outcome::Quit, {});
+        return;
+    }
+
+    const UpdateServer server{reg.ip, reg.yhm, reg.mm};
+    auto source = m_source;
+    auto *result = new Download;
+    QThread *worker = QThread::create([=] { *result = fetchBrowser(*source, server, folder); });
+    connect(worker, &QThread::finished, this, [this, worker, result] {
+        worker->deleteLater();
+        const Download download = *result;
+        delete result;
+        install(download);
+    });
+    worker->start();
+}
+
+TUpdateJob::Download TUpdateJob::fetchBrowser(TBrowserSource &source, const UpdateServer &server,
+                                              const QString &folder)
+{
+    Download d;
+    const QString file = folder + ProgramFiles::download;
+    d.fetch = source.fetchBrowser(server, file);
+    if (!d.fetch.ok())
+        return d;
+    // Executable, and on the disk before its name is put in place.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const bool durable = fd >= 0 && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!durable) {
+        d.fetch = {FetchResult::Failure::Disk, QString::fromLocal8Bit(strerror(errno))};
+        return d;
+    }
+    d.hash = fileHash(file);
+    return d;
+}
+
+void TUpdateJob::install(const Download &download)
+{
+    const QString &folder = m_settings.folder;
+    if (!download.fetch.ok() || download.hash.isEmpty()) {
+        // Nothing of the failed download stays behind for a later run to trust.
+        removeDownload(folder);
+        syncFolder(folder);
+        if (download.fetch.failure == FetchResult::Failure::Disk)
+            emit finished(Outcome::DiskFull, download.fetch.detail);
+        else
+            emit finished(Outcome::NetworkFailure, download.fetch.detail);
+        return;
+    }
+    LZUP_FAULT_POINT("after-download");
+    const SwapResult swap = installDownload(folder, download.hash, m_serverVersion,
+                                            [this](const QString &version) { m_store.setInstalledVersion(version); });
+    if (swap.ok)
+        emit finished(Outcome::Updated, {});
+    else
+        emit finished(Outcome::LocalFailure, swap.error);
+}
