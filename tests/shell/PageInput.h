@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/WebBrowser.h"
+#include "tests/common/PageScript.h"
 
 #include <QPointer>
 #include <QTest>
@@ -10,17 +11,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <memory>
 
 namespace PageInput {
 
-// Runs script in page and waits for its result (null after timeoutMs).
-inline QVariant run(QWebEnginePage *page, const QString &script, int timeoutMs = 20000)
+// Runs script in page and waits for its result.
+inline QVariant run(QWebEnginePage *page, const QString &script)
 {
-    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    page->runJavaScript(script, [result](const QVariant &v) { *result = {true, v}; });
-    QTest::qWaitFor([&] { return result->first; }, timeoutMs);
-    return result->second;
+    return evaluateScript(page, script);
 }
 
 // Clicks the middle of the element with this id in the page on display.

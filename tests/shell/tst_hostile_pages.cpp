@@ -12,6 +12,7 @@
 #include "browser/shell/UnitFrameWebBrowser.h"
 #include "platform/MessageBox.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
 #include "platform/WebEngineSetup.h"
 #include "store/Dmsystem.h"
 #include "tests/common/LoopbackServer.h"
@@ -544,14 +545,14 @@ void HostilePagesTest::twoInstances()
 {
     m_w = openWindow();
     const QString dir = m_appDir->path();
-    QVERIFY(!m_w->webProfile()->isOffTheRecord());
+    QVERIFY(!m_w->webContext()->profile()->isOffTheRecord());
     QVERIFY(QFile::exists(WebEngineSetup::profileLockPath(dir + QStringLiteral("/profile"))));
 
     // A second instance on the same program folder gets a profile of its own,
     // says nothing, and works.
     auto second = openWindow(dir);
-    QVERIFY(second->webProfile()->isOffTheRecord());
-    QVERIFY(second->webProfile() != m_w->webProfile());
+    QVERIFY(second->webContext()->profile()->isOffTheRecord());
+    QVERIFY(second->webContext()->profile() != m_w->webContext()->profile());
     WebBrowser *b = type(second.get(), m_server.url(QStringLiteral("/b.html")));
     QVERIFY(b && waitForPage(b, QStringLiteral("/b.html")));
     QVERIFY(m_boxes.isEmpty());
@@ -560,7 +561,7 @@ void HostilePagesTest::twoInstances()
     // Once the first has gone, the next one has the folder's profile again.
     m_w.reset();
     auto third = openWindow(dir);
-    QVERIFY(!third->webProfile()->isOffTheRecord());
+    QVERIFY(!third->webContext()->profile()->isOffTheRecord());
     third.reset();
 }
 
