@@ -6,6 +6,8 @@
 #include "browser/utilities/UtilityCommands.h"
 #include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
+#include "browser/records/StoreNotices.h"
+#include "browser/records/VisitRecords.h"
 #include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
@@ -81,6 +83,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     buildChrome();
     connectMenu();
     m_records = new TRecordsCommands(*this, this);
+    m_storeNotices = new TStoreNotices(*this, this);
     m_favourites = new TFavouritesCommands(*this, this);
     new TUtilityCommands(*this, this);
     new TUpdateCommands(*this, QByteArray(), this);
@@ -91,6 +94,9 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
 
 TFormMain::~TFormMain()
 {
+    // The store's check ends (and can tell nothing) before the store goes.
+    delete m_storeNotices;
+    m_storeNotices = nullptr;
     delete TabManager;
     TabManager = nullptr;
     // Every page (tabs, dialogs) goes before the profile it belongs to.
@@ -204,7 +210,8 @@ void TFormMain::P_Cdzl()
     cmbAddr->clearEditText();
 }
 
-// Records the page of the clicked tab, once per tab caption.
+// Records the page of the clicked tab, once per tab caption. The favourites
+// lookup page is recorded, shown and offered without the password it carries.
 void TFormMain::P_TimeAddUrl()
 {
     if (PclParent->currentWidget() == TabSheet1)
@@ -212,14 +219,15 @@ void TFormMain::P_TimeAddUrl()
     const int page = PclParent->currentIndex();
     if (page < 0)
         return;
+    const int i = page - 1;
+    if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
+        return;
+    const QString title = PclParent->tabText(page);
+    const QString address = VisitRecords::recordedAddress(TabManager->FrameList.at(i)->WebAction->LocationURL(),
+                                                           m_serviceSite);
+    const QString item = title + AddressRules::DoubleBar + address;
+    TabManager->PendingUrl = item;
     try {
-        const int i = page - 1;
-        if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
-            return;
-        const QString title = PclParent->tabText(page);
-        const QString address = TabManager->FrameList.at(i)->WebAction->LocationURL();
-        const QString item = title + AddressRules::DoubleBar + address;
-        TabManager->PendingUrl = item;
         if (!Dm->findByTitle(title)) {
             cmbAddr->setEditText(item);
             cmbAddr->addItem(item);
@@ -227,8 +235,8 @@ void TFormMain::P_TimeAddUrl()
         } else {
             cmbAddr->setEditText(item);
         }
-    } catch (const std::exception &) {
-        // A visit that cannot be recorded is simply not recorded.
+    } catch (const std::exception &e) {
+        m_storeNotices->visitNotRecorded(e);
     }
 }
 
@@ -458,13 +466,25 @@ void TFormMain::FormShow()
     if (!QFileInfo::exists(AppPath + QStringLiteral("lzdat.dll"))) {
         MessageBox::show(this, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
                          QMessageBox::Question, QMessageBox::Ok);
+        m_storeNotices->storeMissingTold();
         return;
     }
-    try {
-        P_Cdzl();
-        m_records->applyStoredBackground();
-    } catch (const std::exception &) {
-        // The list and background stay as far as they got.
+    // A store that cannot be used, or a step that cannot read it, is told
+    // once; the window starts with what works.
+    if (m_storeNotices->openStore()) {
+        m_storeNotices->checkStoreFile();
+        QStringList errors;
+        try {
+            P_Cdzl();
+        } catch (const std::exception &e) {
+            errors << QStringLiteral("地址栏列表：") + QString::fromUtf8(e.what());
+        }
+        try {
+            m_records->applyStoredBackground();
+        } catch (const std::exception &e) {
+            errors << QStringLiteral("背景图片：") + QString::fromUtf8(e.what());
+        }
+        m_storeNotices->tellStartupErrors(errors);
     }
     cmbAddr->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));

@@ -19,6 +19,7 @@ class TDownloadIEInterface;
 class TFavouritesCommands;
 class TMainMenu;
 class TRecordsCommands;
+class TStoreNotices;
 class PageDialogs;
 class WebBrowser;
 class WebContext;
@@ -202,6 +203,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebContext *m_context = nullptr;
     TRecordsCommands *m_records = nullptr;
+    TStoreNotices *m_storeNotices = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;
     // The modeless dialogs a minimise took down, shown again on restore.

@@ -10,7 +10,7 @@
 #include "browser/shell/UnitFormMain.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
-#include "platform/WebEngineSetup.h"
+#include "tests/common/TestMain.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -384,12 +384,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    WebEngineSetup::prepareFlags();
-    QApplication app(argc, argv);
-    TestCaptureWindows test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LZ_TEST_MAIN(TestCaptureWindows)
+
 #include "tst_capture_windows.moc"
