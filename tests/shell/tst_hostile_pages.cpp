@@ -302,7 +302,9 @@ void HostilePagesTest::popupsOnLoad()
     QCOMPARE(status(), TFrameWebBrowser::NewWindowBlockedText);
 
     // A typed address still opens at once.
-    QVERIFY(go(QStringLiteral("/b.html")));
+    WebBrowser *typed = go(QStringLiteral("/b.html"));
+    QVERIFY2(typed, qPrintable(QStringLiteral("%1 tabs; last requests: %2").arg(tabs()->count())
+                                   .arg(m_server.requests().mid(qMax(0, int(m_server.requests().size()) - 3)).join(QLatin1Char(' ')))));
     QCOMPARE(tabs()->count(), 3);
     for (const QString &r : m_server.requests())
         QVERIFY2(!r.startsWith(QStringLiteral("/c.html")), qPrintable(r));
