@@ -159,6 +159,21 @@ void TFormMain::showStatus(const QString &text)
     Label1->setText(text);
 }
 
+// The notice of a refused new window shows while the refused page's tab is
+// current, and goes when another tab becomes current.
+void TFormMain::showNewWindowNotice(int page)
+{
+    TFrameWebBrowser *frame = nullptr;
+    if (page == 0)
+        frame = FrameWebBrowserDefault;
+    else if (TabManager && page >= 1 && page - 1 < TabManager->FrameList.size())
+        frame = TabManager->FrameList.at(page - 1);
+    if (frame && frame->newWindowBlocked())
+        showStatus(TFrameWebBrowser::NewWindowBlockedText);
+    else if (Label1->text() == TFrameWebBrowser::NewWindowBlockedText)
+        showStatus(m_context->statusTexts().done);
+}
+
 void TFormMain::showProgress(int progress, int maximum)
 {
     suiProgressBar1->setVisible(true);
@@ -267,6 +282,8 @@ void TFormMain::buildChrome()
         "QComboBox::drop-down { background: #EFEBDE; width: 18px; border-left: 1px solid silver; }"
         "QComboBox::down-arrow { image: url(:/glyphs/arrow-down.svg); width: 9px; height: 9px; }"
         "QComboBox QAbstractItemView { background: white; color: navy; selection-background-color: #3169C6; }"));
+    // Addresses as long as the engine takes, not the edit's default 32,767.
+    cmbAddr->lineEdit()->setMaxLength(AddressRules::MaxAddressLength);
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));
 
     bbtnFind = glyphButton(suiImagePanel7, QStringLiteral("go"), QStringLiteral("转到"), QSize(20, 20));
@@ -362,7 +379,10 @@ void TFormMain::buildChrome()
     connect(suiImageButton1, &QAbstractButton::clicked, this, &TFormMain::suiImageButton1Click);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
-    connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) { ActiveFrameIndex = page - 1; });
+    connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) {
+        ActiveFrameIndex = page - 1;
+        showNewWindowNotice(page);
+    });
     connect(PclParent->strip(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_menu->suiPopupMenu1->popup(PclParent->strip()->mapToGlobal(pos)); });
 }

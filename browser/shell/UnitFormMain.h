@@ -146,6 +146,8 @@ private:
     // Connects the window's own menu items to its handlers.
     void connectMenu();
     void layoutChrome();
+    // The status bar after page became the current tab.
+    void showNewWindowNotice(int page);
     // The maximum-height rule: no taller than the screen's free area, except
     // in full screen, which covers the whole screen.
     void applyMaximumHeight();
