@@ -37,7 +37,9 @@
 
 namespace {
 
-constexpr int Timeout = 20000;
+// Generous: on a loaded machine 200 refused windows keep the engine busy for
+// tens of seconds before the next page gets its turn.
+constexpr int Timeout = 60000;
 
 QByteArray page(const QByteArray &title, const QByteArray &body = "")
 {
