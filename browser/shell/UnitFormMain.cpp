@@ -85,6 +85,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     new TUpdateCommands(*this, QByteArray(), this);
     FormCreate();
     setUpPageCommands();
+    setUpKeys();
 }
 
 TFormMain::~TFormMain()
@@ -146,14 +147,39 @@ void TFormMain::showStatus(const QString &text)
     Label1->setText(text);
 }
 
-void TFormMain::showProgress(int progress, int maximum)
+void TFormMain::frameStatusChanged(TFrameWebBrowser *frame)
 {
-    suiProgressBar1->setVisible(true);
-    suiProgressBar1->setMaximum(maximum);
-    if (progress != -1 && progress <= maximum)
-        suiProgressBar1->setValue(progress);
-    if (maximum == 0)
+    if (frame && frame == currentFrame())
+        showCurrentFrameStatus();
+}
+
+TFrameWebBrowser *TFormMain::currentFrame() const
+{
+    if (!PclParent)
+        return nullptr;
+    QWidget *sheet = PclParent->currentWidget();
+    if (!sheet)
+        return nullptr;
+    if (sheet == TabSheet1)
+        return FrameWebBrowserDefault;
+    return sheet->findChild<TFrameWebBrowser *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TFormMain::showCurrentFrameStatus()
+{
+    const TFrameWebBrowser *frame = currentFrame();
+    if (!frame)
+        return;
+    updateEscapeKey();
+    Label1->setText(frame->statusText());
+    const int maximum = frame->progressMaximum();
+    if (maximum == 0) {
         suiProgressBar1->setVisible(false);
+        return;
+    }
+    suiProgressBar1->setMaximum(maximum);
+    suiProgressBar1->setValue(frame->progress());
+    suiProgressBar1->setVisible(true);
 }
 
 QObject *TFormMain::commandSource(const QString &objectName) const
@@ -346,7 +372,12 @@ void TFormMain::buildChrome()
     connect(suiImageButton1, &QAbstractButton::clicked, this, &TFormMain::suiImageButton1Click);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
-    connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) { ActiveFrameIndex = page - 1; });
+    connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) {
+        ActiveFrameIndex = page - 1;
+        showCurrentFrameStatus();
+    });
+    connect(PclParent->strip(), &TabStrip::middleClicked, this, &TFormMain::tabMiddleClicked);
+    connect(PclParent, &TabControl::tabClosed, this, &TFormMain::tabClosed, Qt::QueuedConnection);
     connect(PclParent->strip(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_menu->suiPopupMenu1->popup(PclParent->strip()->mapToGlobal(pos)); });
 }
@@ -435,7 +466,9 @@ void TFormMain::FormCreate()
 void TFormMain::FormShow()
 {
     if (!QFileInfo::exists(AppPath + QStringLiteral("lzdat.dll"))) {
-        MessageBox::show(this, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
+        // No owner: the box stands in the middle of the screen, not on a
+        // window that is still taking its place.
+        MessageBox::show(nullptr, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
                          QMessageBox::Question, QMessageBox::Ok);
         return;
     }
@@ -486,6 +519,9 @@ void TFormMain::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     applyMaximumHeight();
+    if (!(windowState() & Qt::WindowFullScreen))
+        m_keyFullScreen = false;
+    updateEscapeKey();
     if (windowState() & Qt::WindowMinimized) {
         const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
         for (QDialog *dialog : dialogs) {

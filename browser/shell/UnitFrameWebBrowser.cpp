@@ -43,15 +43,23 @@ void TFrameWebBrowser::WebActionTitleChange(const QString &title)
         tabs->SetTabCaption(title, WebAction->Tag());
 }
 
-// Every tab's frame writes here, so the label shows the latest text of any tab.
+// Each tab keeps its own status: a tab behind never overwrites the current
+// tab's, and switching tabs shows the new one's at once.
 void TFrameWebBrowser::WebActionStatusTextChange(const QString &text)
 {
-    m_host->showStatus(text);
+    m_statusText = text;
+    m_host->frameStatusChanged(this);
 }
 
+// -1 or more than the maximum keeps the value shown before.
 void TFrameWebBrowser::WebActionProgressChange(int progress, int maximum)
 {
-    m_host->showProgress(progress, maximum);
+    m_progressMaximum = qMax(0, maximum);
+    if (progress != -1 && progress >= 0 && progress <= maximum)
+        m_progress = progress;
+    else if (m_progress > m_progressMaximum)
+        m_progress = 0;
+    m_host->frameStatusChanged(this);
 }
 
 void TFrameWebBrowser::WebActionBeforeNavigate2(const QUrl &)
