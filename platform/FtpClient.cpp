@@ -289,6 +289,9 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ftpProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    // Large reads from the data connection: with the default 16 KB every small
+    // read becomes a write of its own, which slows a fast local link.
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
 
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK) {
@@ -422,7 +425,8 @@ bool FtpClient::download(const QString &remotePath, const QString &localPath, co
     // nothing that could pass for the complete file.
     const QString temporary = localPath + QStringLiteral(".part");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // curl hands over large blocks; QFile's own buffer would only copy them again.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         fail(Error::LocalFile, temporary + QStringLiteral(": ") + file.errorString());
         return false;
     }

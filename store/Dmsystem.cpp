@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -59,6 +60,22 @@ sqlite3 *TStoreConnection::handle()
     if (m_db)
         return m_db;
 
+    const auto refuse = [this](const QString &reason) {
+        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: %2")
+                                .arg(QDir::toNativeSeparators(m_fileName), reason));
+    };
+
+    // SQLite takes an empty file (or a link to /dev/null) for an empty
+    // database and the first pragma below would make one of it. The store is
+    // delivered with the program: anything else is left as it is and reported.
+    const QFileInfo file(m_fileName);
+    if (!file.exists())
+        refuse(QStringLiteral("文件不存在 (file missing)"));
+    if (!file.isFile())
+        refuse(QStringLiteral("不是普通文件 (not a regular file)"));
+    if (file.size() == 0)
+        refuse(QStringLiteral("文件是空的，不是本程序的数据文件 (empty file, not a store of ours)"));
+
     // Without SQLITE_OPEN_CREATE a missing file stays missing: the store is
     // delivered with the program and a fresh empty one would only hide that.
     sqlite3 *db = nullptr;
@@ -69,12 +86,21 @@ sqlite3 *TStoreConnection::handle()
                 ? sqliteMessage(db, code)
                 : QStringLiteral("文件不存在 (file missing)");
         sqlite3_close_v2(db);
-        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: %2")
-                                .arg(QDir::toNativeSeparators(m_fileName), reason));
+        refuse(reason);
     }
 
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
+
+    // The shape is checked before anything is written: a file that is not one
+    // of ours is never turned into one.
+    try {
+        checkShape(db);
+    } catch (const StoreError &) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+
     // The file is delivered in WAL mode; asking again costs nothing and keeps a
     // store that lost the setting working. Its answer is not needed.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
@@ -83,11 +109,84 @@ sqlite3 *TStoreConnection::handle()
         const QString reason = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
         sqlite3_close_v2(db);
-        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: %2")
-                                .arg(QDir::toNativeSeparators(m_fileName), reason));
+        refuse(reason);
     }
     m_db = db;
     return m_db;
+}
+
+void TStoreConnection::open()
+{
+    handle();
+}
+
+void TStoreConnection::checkShape(sqlite3 *db) const
+{
+    static const char *const tables[] = {"bt", "bj", "tc", "reg"};
+    QStringList missing;
+    sqlite3_stmt *st = nullptr;
+    int code = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                                  -1, &st, nullptr);
+    for (const char *table : tables) {
+        if (code != SQLITE_OK)
+            break;
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        code = sqlite3_step(st);
+        if (code == SQLITE_DONE)
+            missing << QString::fromLatin1(table);
+        if (code == SQLITE_ROW || code == SQLITE_DONE)
+            code = SQLITE_OK;
+    }
+    const QString reason = code == SQLITE_OK ? QString() : sqliteMessage(db, sqlite3_errcode(db));
+    sqlite3_finalize(st);
+    const QString where = QDir::toNativeSeparators(m_fileName);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: %2").arg(where, reason));
+    if (code != SQLITE_OK)
+        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: "
+                                       "不是本程序的数据文件或已损坏 (not a store of ours, or damaged): %2")
+                                .arg(where, reason));
+    if (!missing.isEmpty())
+        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: "
+                                       "不是本程序的数据文件，缺少表 %2 (not a store of ours: no table %2)")
+                                .arg(where, missing.join(QStringLiteral(", "))));
+}
+
+QStringList TStoreConnection::quickCheck(const QString &fileName)
+{
+    // A connection of its own, read-only: the check may run on another thread
+    // while the program's connection goes on serving the window.
+    const QFileInfo file(fileName);
+    if (!file.isFile() || file.size() == 0)
+        return {};
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return {};  // the program's own connection says why
+    }
+    sqlite3_busy_timeout(db, 5000);
+    QStringList problems;
+    sqlite3_stmt *st = nullptr;
+    int code = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &st, nullptr);
+    while (code == SQLITE_OK || code == SQLITE_ROW) {
+        code = sqlite3_step(st);
+        if (code == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            if (line != QLatin1String("ok"))
+                problems << line;
+        }
+    }
+    // A file this connection could not get at (busy, no shared-memory file
+    // in a read-only folder) is not known to be damaged.
+    const int primary = code & 0xff;
+    if (code != SQLITE_DONE && primary != SQLITE_BUSY && primary != SQLITE_LOCKED
+        && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
+        problems << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return problems;
 }
 
 // ---------------------------------------------------------------------------
@@ -218,6 +317,11 @@ TDm::~TDm() = default;
 QString TDm::fileName() const
 {
     return adocl.fileName();
+}
+
+void TDm::open()
+{
+    adocl.open();
 }
 
 void TDm::setBusyTimeout(int ms)

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -58,7 +59,9 @@ public:
 };
 
 // The connection to the store file. Opened at the first statement, never
-// creating the file: a missing file is an error, not a new empty store.
+// creating the file: a missing file is an error, not a new empty store. At
+// open the file must be a non-empty regular file holding the tables bt, bj,
+// tc and reg; anything else is refused and left exactly as it was.
 class TStoreConnection
 {
 public:
@@ -70,9 +73,20 @@ public:
     QString fileName() const { return m_fileName; }
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle();  // opens on first use; throws StoreError
+    // Opens now (if not yet open) and checks the file's shape; throws StoreError.
+    void open();
     void setBusyTimeout(int ms);
 
+    // SQLite's quick_check of fileName on a read-only connection of its own,
+    // so it may run on any thread: the problems found, none when the file is
+    // sound or could not be read at all (opening says why). It reads the whole
+    // file: 30 ms of processor time at 100,000 records, 77 ms on a busy
+    // machine with the file cached, more when it must come from disk.
+    static QStringList quickCheck(const QString &fileName);
+
 private:
+    void checkShape(sqlite3 *db) const;
+
     QString m_fileName;
     sqlite3 *m_db = nullptr;
     int m_busyTimeoutMs = 5000;
@@ -124,6 +138,14 @@ public:
     TDm &operator=(const TDm &) = delete;
 
     QString fileName() const;  // absolute path of the store file
+
+    // Opens the store now and checks its shape (a non-empty file holding the
+    // tables bt, bj, tc and reg), without reading its pages through: what
+    // the updater runs at its start. Throws StoreError naming the file.
+    void open();
+    // The thorough check of the browser's start: quick_check on a connection
+    // of its own (see TStoreConnection::quickCheck); safe off the UI thread.
+    static QStringList quickCheck(const QString &fileName) { return TStoreConnection::quickCheck(fileName); }
 
     // Address-bar list and visit recorder.
     std::optional<BtRecord> findByTitle(const QString &title);  // exact text equality

@@ -76,4 +76,26 @@ BENCHMARK(BM_recordIdsOfDay)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// Opening the store as both programs do: the file's shape (its four tables)
+// is checked before the first statement.
+void BM_openWithShapeCheck(benchmark::State &state)
+{
+    const QString folder = filledStoreFolder(kRows);
+    for (auto _ : state) {
+        TDm dm(folder);
+        dm.open();
+    }
+}
+BENCHMARK(BM_openWithShapeCheck)->Unit(benchmark::kMicrosecond);
+
+// The browser's check of the whole file at start-up. It reads every page, so
+// it runs off the user-interface thread on a connection of its own.
+void BM_quickCheck(benchmark::State &state)
+{
+    const QString file = filledStoreFolder(kRows) + QStringLiteral("lzdat.dll");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TDm::quickCheck(file));
+}
+BENCHMARK(BM_quickCheck)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

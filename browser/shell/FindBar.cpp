@@ -51,6 +51,7 @@ FindBar::FindBar(WebBrowser *browser)
     connect(m_case, &QCheckBox::toggled, this, [this] { find(false); });
     connect(close, &QToolButton::clicked, this, &FindBar::closeBar);
 
+    m_watched = browser;
     browser->installEventFilter(this);
     m_edit->installEventFilter(this);
     hide();
@@ -154,8 +155,18 @@ void FindBar::place()
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_browser && event->type() == QEvent::Resize)
-        place();
+    // The browser deletes its children (this bar among them) only after its
+    // own destructor has run, and may still send events meanwhile: compare
+    // plain object pointers and stop watching once it is no WebBrowser any more.
+    if (watched == m_watched) {
+        if (!qobject_cast<WebBrowser *>(watched)) {
+            watched->removeEventFilter(this);
+            m_watched = nullptr;
+            return false;
+        }
+        if (event->type() == QEvent::Resize)
+            place();
+    }
     // Shift+Enter in the edit field finds the previous match.
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

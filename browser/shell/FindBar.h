@@ -47,6 +47,9 @@ private:
     void place();
 
     QPointer<WebBrowser> m_browser;
+    // The browser whose resizes this bar follows, as a plain object: it is
+    // compared while the browser is being destroyed, when it is no WebBrowser.
+    QObject *m_watched = nullptr;
     QLineEdit *m_edit;
     QCheckBox *m_case;
     QLabel *m_result;

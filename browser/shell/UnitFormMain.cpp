@@ -1,10 +1,13 @@
 #include "browser/shell/UnitFormMain.h"
 
+#include "browser/capture/CaptureCommands.h"
 #include "browser/favourites/FavouritesCommands.h"
 #include "browser/records/RecordsCommands.h"
 #include "browser/utilities/UtilityCommands.h"
 #include "browser/update/UpdateCommands.h"
 #include "browser/records/RecordRows.h"
+#include "browser/records/StoreNotices.h"
+#include "browser/records/VisitRecords.h"
 #include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
@@ -80,9 +83,11 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
     buildChrome();
     connectMenu();
     m_records = new TRecordsCommands(*this, this);
+    m_storeNotices = new TStoreNotices(*this, this);
     m_favourites = new TFavouritesCommands(*this, this);
     new TUtilityCommands(*this, this);
     new TUpdateCommands(*this, QByteArray(), this);
+    new TCaptureCommands(*this, this);
     FormCreate();
     setUpPageCommands();
     setUpKeys();
@@ -90,6 +95,9 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget
 
 TFormMain::~TFormMain()
 {
+    // The store's check ends (and can tell nothing) before the store goes.
+    delete m_storeNotices;
+    m_storeNotices = nullptr;
     delete TabManager;
     TabManager = nullptr;
     // Every page (tabs, dialogs) goes before the profile it belongs to.
@@ -213,7 +221,8 @@ void TFormMain::P_Cdzl()
     cmbAddr->clearEditText();
 }
 
-// Records the page of the clicked tab, once per tab caption.
+// Records the page of the clicked tab, once per tab caption. The favourites
+// lookup page is recorded, shown and offered without the password it carries.
 void TFormMain::P_TimeAddUrl()
 {
     if (PclParent->currentWidget() == TabSheet1)
@@ -221,14 +230,15 @@ void TFormMain::P_TimeAddUrl()
     const int page = PclParent->currentIndex();
     if (page < 0)
         return;
+    const int i = page - 1;
+    if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
+        return;
+    const QString title = PclParent->tabText(page);
+    const QString address = VisitRecords::recordedAddress(TabManager->FrameList.at(i)->WebAction->LocationURL(),
+                                                           m_serviceSite);
+    const QString item = title + AddressRules::DoubleBar + address;
+    TabManager->PendingUrl = item;
     try {
-        const int i = page - 1;
-        if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
-            return;
-        const QString title = PclParent->tabText(page);
-        const QString address = TabManager->FrameList.at(i)->WebAction->LocationURL();
-        const QString item = title + AddressRules::DoubleBar + address;
-        TabManager->PendingUrl = item;
         if (!Dm->findByTitle(title)) {
             cmbAddr->setEditText(item);
             cmbAddr->addItem(item);
@@ -236,8 +246,8 @@ void TFormMain::P_TimeAddUrl()
         } else {
             cmbAddr->setEditText(item);
         }
-    } catch (const std::exception &) {
-        // A visit that cannot be recorded is simply not recorded.
+    } catch (const std::exception &e) {
+        m_storeNotices->visitNotRecorded(e);
     }
 }
 
@@ -401,7 +411,6 @@ void TFormMain::connectMenu()
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
         {"e200", &TFormMain::e200Click}, {"e150", &TFormMain::e150Click}, {"e100", &TFormMain::e100Click},
         {"e50", &TFormMain::e50Click},
-        {"MenuItem7", &TFormMain::MenuItem7Click}, {"MenuItem8", &TFormMain::MenuItem8Click},
     };
     for (const auto &[name, handler] : handlers)
         connect(m_menu->item(QLatin1String(name)), &QAction::triggered, this, handler);
@@ -470,13 +479,25 @@ void TFormMain::FormShow()
         // window that is still taking its place.
         MessageBox::show(nullptr, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
                          QMessageBox::Question, QMessageBox::Ok);
+        m_storeNotices->storeMissingTold();
         return;
     }
-    try {
-        P_Cdzl();
-        m_records->applyStoredBackground();
-    } catch (const std::exception &) {
-        // The list and background stay as far as they got.
+    // A store that cannot be used, or a step that cannot read it, is told
+    // once; the window starts with what works.
+    if (m_storeNotices->openStore()) {
+        m_storeNotices->checkStoreFile();
+        QStringList errors;
+        try {
+            P_Cdzl();
+        } catch (const std::exception &e) {
+            errors << QStringLiteral("地址栏列表：") + QString::fromUtf8(e.what());
+        }
+        try {
+            m_records->applyStoredBackground();
+        } catch (const std::exception &e) {
+            errors << QStringLiteral("背景图片：") + QString::fromUtf8(e.what());
+        }
+        m_storeNotices->tellStartupErrors(errors);
     }
     cmbAddr->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));

@@ -19,6 +19,7 @@ class TDownloadIEInterface;
 class TFavouritesCommands;
 class TMainMenu;
 class TRecordsCommands;
+class TStoreNotices;
 class PageDialogs;
 class WebBrowser;
 class WebContext;
@@ -146,8 +147,6 @@ private slots:
     void tabMiddleClicked(int page);
     // Capture and update.
     void btnZttClick();
-    void MenuItem7Click();
-    void MenuItem8Click();
 
 private:
     void FormCreate();
@@ -226,6 +225,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebContext *m_context = nullptr;
     TRecordsCommands *m_records = nullptr;
+    TStoreNotices *m_storeNotices = nullptr;
     TFavouritesCommands *m_favourites = nullptr;
     int m_textSizeLevel = 2;
     // The modeless dialogs a minimise took down, shown again on restore.

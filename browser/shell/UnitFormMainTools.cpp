@@ -11,5 +11,3 @@ void TFormMain::btnZttClick()
     m_menu->suiPopupMenu3->popup(QCursor::pos());
 }
 
-void TFormMain::MenuItem7Click() {}
-void TFormMain::MenuItem8Click() {}

@@ -9,8 +9,14 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -107,6 +113,8 @@ private slots:
     void fileThatIsNoStore();
     void twoConnectionsShareCommittedRows();
     void busyWriterFailsAfterTimeoutWhileReadersGoOn();
+    void openChecks_data();
+    void openChecks();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -507,6 +515,170 @@ void TestStore::busyWriterFailsAfterTimeoutWhileReadersGoOn()
     QVERIFY(other.exec("COMMIT"));
     dm.insertVisit("after", "http://127.0.0.1/a", kNoon);
     QCOMPARE(titles(listed(dm, dm.recordIds())), (QStringList{"before", "pending", "after"}));
+}
+
+namespace {
+
+// What a folder holds, byte for byte (a link by its target).
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink()) {
+            contents.insert(entry.fileName(), "-> " + QFile::encodeName(entry.symLinkTarget()));
+        } else {
+            QFile file(entry.filePath());
+            contents.insert(entry.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+        }
+    }
+    return contents;
+}
+
+// Makes a file read-only even for root (whom file modes do not stop) and
+// writable again when it goes. Off when the file system will not.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &file) : m_file(QFile::encodeName(file))
+    {
+        if (geteuid() != 0) {
+            m_on = QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            return;
+        }
+        m_on = setImmutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_on && geteuid() == 0)
+            setImmutable(false);
+    }
+    bool isOn() const { return m_on; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(m_file.constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QByteArray m_file;
+    bool m_on = false;
+};
+
+// Breaks the first page of the day index: the tables still read, but the
+// file fails its integrity check.
+bool damageIndexPage(const QString &file)
+{
+    int root = 0, pageSize = 0;
+    {
+        RawStore raw(file);
+        root = raw.column("SELECT rootpage FROM sqlite_master WHERE name = 'bt_rq'").value(0).toInt();
+        pageSize = raw.column("PRAGMA page_size").value(0).toInt();
+    }
+    QFile f(file);
+    if (root < 2 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek(qint64(root - 1) * pageSize))
+        return false;
+    return f.write(QByteArray(16, '\xff')) == 16;
+}
+
+} // namespace
+
+void TestStore::openChecks_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("refusal");  // part of the error at open; empty: it opens
+    QTest::addColumn<bool>("damaged");     // quick_check finds problems
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("sound") << "sound" << "" << false << true;
+    QTest::newRow("missing") << "missing" << "文件不存在" << false << false;
+    QTest::newRow("zero-length") << "zero-length" << "文件是空的" << false << false;
+    QTest::newRow("link to /dev/null") << "devnull" << "不是普通文件" << false << false;
+    QTest::newRow("not a database") << "garbage" << "不是本程序的数据文件或已损坏" << false << false;
+    QTest::newRow("empty database") << "empty-db" << "缺少表 bt, bj, tc, reg" << false << false;
+    QTest::newRow("another program's database") << "other-db" << "缺少表 tc, reg" << false << false;
+    QTest::newRow("damaged page") << "damaged" << "" << true << false;  // its index takes no new row
+    QTest::newRow("read-only") << "read-only" << "" << false << false;
+}
+
+void TestStore::openChecks()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, refusal);
+    QFETCH(bool, damaged);
+    QFETCH(bool, writable);
+
+    const QString file = m_folder + "lzdat.dll";
+    std::unique_ptr<ReadOnlyFile> readOnly;
+    if (setUp == "missing" || setUp == "devnull" || setUp == "empty-db" || setUp == "other-db")
+        QVERIFY(QFile::remove(file));
+    if (setUp == "zero-length")
+        QVERIFY(QFile::resize(file, 0));
+    if (setUp == "devnull")
+        QVERIFY(QFile::link("/dev/null", file));
+    if (setUp == "garbage") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const auto makeDatabase = [&file](const char *statements) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        const int rc = sqlite3_exec(db, statements, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc == SQLITE_OK;
+    };
+    if (setUp == "empty-db")
+        QVERIFY(makeDatabase("PRAGMA user_version = 7"));  // a header and no table
+    if (setUp == "other-db")
+        QVERIFY(makeDatabase("CREATE TABLE bt (x); CREATE TABLE bj (y); INSERT INTO bt VALUES (1)"));
+    if (setUp == "damaged")
+        QVERIFY(damageIndexPage(file));
+    if (setUp == "read-only") {
+        readOnly = std::make_unique<ReadOnlyFile>(file);
+        if (!readOnly->isOn())
+            QSKIP("this file system cannot make the store read-only for this user");
+    }
+
+    const QMap<QString, QByteArray> before = folderContents(m_dir->path());
+    TDm dm(m_folder);
+    for (int attempt = 0; attempt < 2; ++attempt) {  // a refused store is looked at again, never changed
+        if (refusal.isEmpty()) {
+            dm.open();
+            continue;
+        }
+        try {
+            dm.open();
+            QFAIL("the store opened");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("本地数据文件无法打开")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(dm.fileName())), qPrintable(e.text()));
+        }
+        QVERIFY_THROWS_EXCEPTION(StoreError, dm.background());
+        QVERIFY_THROWS_EXCEPTION(StoreError, dm.findByTitle("x"));
+    }
+    if (!refusal.isEmpty()) {
+        QCOMPARE(folderContents(m_dir->path()), before);
+        return;
+    }
+
+    // A store that opens reads its settings; only a writable one takes a visit.
+    QCOMPARE(dm.background().bj, 0);
+    QCOMPARE(TDm::quickCheck(dm.fileName()).isEmpty(), !damaged);
+    if (writable) {
+        dm.insertVisit("visit", "http://127.0.0.1/v", kNoon);
+        QCOMPARE(dm.findByTitle("visit")->ur, QStringLiteral("http://127.0.0.1/v"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(StoreError, dm.insertVisit("visit", "http://127.0.0.1/v", kNoon));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -1,0 +1,82 @@
+#include "browser/capture/tbSave.h"
+
+#include "browser/capture/CapturePicture.h"
+#include "browser/capture/CaptureSupport.h"
+#include "browser/capture/CaptureWidgets.h"
+#include "platform/SkinWidgets.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QtMath>
+
+TfrmtbSave::TfrmtbSave(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    resize(862, 606);
+    imgTbSave = new TCapturePicture(this, TCapturePicture::Mode::Stretch);
+    suiImagePanel1 = CaptureWidgets::bottomPanel(this, &suiImageButton1, &suiImageButton2);
+    SpeedButton1 = CaptureWidgets::cornerButton(this);
+
+    connect(suiImageButton1, &QPushButton::clicked, this, &TfrmtbSave::suiImageButton1Click);
+    connect(suiImageButton2, &QPushButton::clicked, this, &TfrmtbSave::suiImageButton2Click);
+    connect(SpeedButton1, &QAbstractButton::clicked, this, &TfrmtbSave::suiImageButton2Click);
+}
+
+void TfrmtbSave::setBackgroundPicture(const QImage &picture)
+{
+    suiImagePanel1->setPicture(picture);
+}
+
+void TfrmtbSave::showWholeScreen(QImage picture)
+{
+    imgTbSave->setMode(TCapturePicture::Mode::Stretch);
+    imgTbSave->setPicture(std::move(picture));
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void TfrmtbSave::showRegion(QImage picture, QWidget *over)
+{
+    // The window is as many device pixels as the region (its bottom panel
+    // lies inside), on the screen of the window it is centred over.
+    const qreal dpr = over ? over->devicePixelRatioF() : devicePixelRatioF();
+    const QSize size(qCeil(picture.width() / dpr), qCeil(picture.height() / dpr));
+    imgTbSave->setMode(TCapturePicture::Mode::Unscaled);
+    imgTbSave->setPicture(std::move(picture));
+    resize(size);
+    if (over)
+        move(over->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    show();
+    raise();
+    activateWindow();
+}
+
+// " 保存": the picture at full size, not the stretched view.
+void TfrmtbSave::suiImageButton1Click()
+{
+    CaptureSupport::savePicture(this, imgTbSave->picture());
+}
+
+// "取肖" and the corner button: hidden, kept for the next capture.
+void TfrmtbSave::suiImageButton2Click()
+{
+    hide();
+}
+
+void TfrmtbSave::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    CaptureWidgets::layOut(this, imgTbSave, suiImagePanel1, SpeedButton1);
+}
+
+void TfrmtbSave::keyPressEvent(QKeyEvent *event)
+{
+    // A window without a frame can still be left with Escape, even when it is
+    // too small to show its buttons.
+    if (event->key() == Qt::Key_Escape) {
+        suiImageButton2Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
