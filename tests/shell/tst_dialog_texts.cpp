@@ -3,6 +3,7 @@
 // dialog go to LZ_SCREENSHOTS for a person to look at.
 
 #include "browser/shell/PagePropertiesDialog.h"
+#include "browser/shell/SaveFileDialog.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/MessageBox.h"
 #include "tests/common/Named.h"
@@ -16,6 +17,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -86,6 +89,7 @@ private slots:
     void messageBoxesOnTheDialogBase_data();
     void messageBoxesOnTheDialogBase();
     void propertiesShowChineseDate();
+    void saveDialogColumnsShowTheirHeadings();
 
 private:
     // Runs inspect on the next modal dialog while trigger shows it, then closes it.
@@ -251,6 +255,35 @@ void DialogTextsTest::propertiesShowChineseDate()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.fieldText(QStringLiteral("modified")), QStringLiteral("2026-12-11 19:26"));
     saveScreenshot(&dialog, QStringLiteral("frmProperties"));
+}
+
+// The save dialogs of pages and downloads show every column's heading whole.
+void DialogTextsTest::saveDialogColumnsShowTheirHeadings()
+{
+    const QString folder = m_appDir->path();
+    whileModal([&] { chooseSaveFile(m_w.get(), QStringLiteral("文件下载"), folder + QStringLiteral("/下载.zip")); },
+               [](QWidget *dialog) {
+                   QTreeView *view = nullptr;
+                   for (QTreeView *v : dialog->findChildren<QTreeView *>()) {
+                       if (v->isVisibleTo(dialog))
+                           view = v;
+                   }
+                   QVERIFY(view);
+                   QHeaderView *header = view->header();
+                   for (int i = 0; i < header->count(); ++i) {
+                       const QString heading = header->model()->headerData(i, Qt::Horizontal).toString();
+                       QVERIFY2(header->sectionSize(i) >= header->fontMetrics().horizontalAdvance(heading) + 8,
+                                qPrintable(QStringLiteral("column \"%1\" is cut").arg(heading)));
+                   }
+                   // The folder's entries come in later: then dates read in Chinese order.
+                   const QModelIndex root = view->rootIndex();
+                   QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(root) > 0, Timeout);
+                   const QString date = view->model()->index(0, 3, root).data().toString();
+                   QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(date).hasMatch(),
+                            qPrintable(date));
+                   QTest::qWait(50); // let the columns take the folder's widths for the picture
+                   saveScreenshot(dialog, QStringLiteral("save-dialog"));
+               });
 }
 
 int main(int argc, char *argv[])
