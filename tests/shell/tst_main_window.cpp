@@ -662,7 +662,6 @@ void MainWindowTest::browserKeys()
     QFETCH(QString, expect);
     m_w = m_keptWindow ? std::move(m_keptWindow) : openWindow();
     m_keepWindow = true;
-    m_w->tabManager()->CloseAllTabs();
     m_w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
     CountingDialogs dialogs;
@@ -672,13 +671,25 @@ void MainWindowTest::browserKeys()
     TabControl *tabs = named<TabControl>(m_w, "PclParent");
     QComboBox *address = named<QComboBox>(m_w, "cmbAddr");
 
-    WebBrowser *form = go(QStringLiteral("/form2.html"));
-    QVERIFY(form);
-    // Opened by the browser, not by the page's script: the engine's back skips
-    // entries a page made without the user's gesture.
-    form->Navigate(m_server.url(QStringLiteral("/form.html")));
-    QVERIFY(waitForPage(form, QStringLiteral("/form.html")));
-    QVERIFY(go(QStringLiteral("/a.html")));
+    // The tabs of the row before serve again unless its key changed them.
+    const QList<TFrameWebBrowser *> &frames = m_w->tabManager()->FrameList;
+    const bool ready = tabs->count() == 3 && frames.size() == 2
+                    && frames.at(0)->WebAction->page()->url().path() == QLatin1String("/form.html")
+                    && frames.at(0)->WebAction->page()->history()->canGoBack()
+                    && !frames.at(0)->WebAction->page()->history()->canGoForward()
+                    && frames.at(1)->WebAction->page()->url().path() == QLatin1String("/a.html");
+    WebBrowser *form = ready ? frames.at(0)->WebAction : nullptr;
+    if (!ready) {
+        m_w->tabManager()->CloseAllTabs();
+        form = go(QStringLiteral("/form2.html"));
+        QVERIFY(form);
+        // Opened by the browser, not by the page's script: the engine's back skips
+        // entries a page made without the user's gesture.
+        form->Navigate(m_server.url(QStringLiteral("/form.html")));
+        QVERIFY(waitForPage(form, QStringLiteral("/form.html")));
+        QVERIFY(go(QStringLiteral("/a.html")));
+    }
+    form->setPageZoom(1.0);
     tabs->setCurrentIndex(1);
     if (expect == QLatin1String("forward")) {
         form->GoBack();
