@@ -1,6 +1,9 @@
 // 岚舟Browser: start-up.
+#include "browser/common/ProgramFolders.h"
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/UnitFormMain.h"
+#include "platform/HeapRelief.h"
+#include "platform/MessageBox.h"
 #include "platform/WebEngineSetup.h"
 
 #include <QApplication>
@@ -8,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    HeapRelief::tuneAllocator();
     try {
         WebEngineSetup::prepareFlags();
         QApplication app(argc, argv);
@@ -19,7 +23,15 @@ int main(int argc, char *argv[])
                                    {QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
                                     QStringLiteral("Noto Serif CJK SC")});
 
-        TFormMain FormMain(QApplication::applicationDirPath() + QLatin1Char('/'), ServiceSite);
+        // Portable in a writable program folder; an installed one keeps the
+        // profile and a copy of the delivered store in the user's data folder.
+        const QString programFolder = QApplication::applicationDirPath() + QLatin1Char('/');
+        QString copyError;
+        const QString dataFolder = ProgramFolders::prepare(programFolder, &copyError);
+        if (!copyError.isEmpty())
+            MessageBox::show(nullptr, copyError, QStringLiteral("提示"), QMessageBox::Warning, QMessageBox::Ok);
+
+        TFormMain FormMain(programFolder, ServiceSite, dataFolder);
         QObject::connect(&FormMain, &TFormMain::programEnded, &app, &QApplication::quit, Qt::QueuedConnection);
         FormMain.showMaximized();
         return app.exec();

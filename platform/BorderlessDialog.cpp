@@ -8,25 +8,6 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace {
-
-QPixmap closeGlyph(const QColor &fill)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(fill.darker(150));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(5, 5), QPointF(11, 11));
-    p.drawLine(QPointF(11, 5), QPointF(5, 11));
-    return pm;
-}
-
-} // namespace
-
 BorderlessDialog::BorderlessDialog(QWidget *owner, Centre centre, Layer layer)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint
                          | (layer == Layer::OnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())),
@@ -37,8 +18,7 @@ BorderlessDialog::BorderlessDialog(QWidget *owner, Centre centre, Layer layer)
     WindowHelpers::enableDragMove(imgP, this);
 
     m_close = new SkinButton(this);
-    m_close->setPictures(closeGlyph(QColor(0xD9, 0x53, 0x4F)), closeGlyph(QColor(0xE8, 0x70, 0x6C)),
-                         closeGlyph(QColor(0xA9, 0x33, 0x2F)));
+    setCloseButtonPictures(m_close);
     m_close->resize(16, 16);
     setAutoFillBackground(true);
 }

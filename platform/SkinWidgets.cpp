@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 PicturePanel::PicturePanel(QWidget *parent, Mode mode)
@@ -31,10 +32,15 @@ void PicturePanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (!m_picture.isNull()) {
-        if (m_mode == Mode::Stretch)
-            p.drawImage(rect(), m_picture);
-        else
+        if (m_mode == Mode::Stretch) {
+            // Stretched as it is drawn, only where the paint reaches: the
+            // painter clips to the exposed part (the bars above and below the
+            // tabs), and the raster engine's unsmoothed scaling makes no copy.
+            // A copy kept at the panel's size cost a maximised window 2-8 MB.
+            p.drawImage(QRectF(rect()), m_picture, QRectF(m_picture.rect()));
+        } else {
             p.drawImage(QPoint(0, 0), m_picture);
+        }
     }
     if (!m_text.isEmpty()) {
         p.setPen(Qt::black);
@@ -156,4 +162,29 @@ void styleMenu(QMenu *menu, const MenuColours &c)
         "QMenu::indicator { width: 14px; height: 14px; left: 6px; }")
         .arg(c.selectedText.name(), c.selectedBackground.name(), c.selectedBackgroundEnd.name(),
              c.selectedBorder.name()));
+}
+
+namespace {
+
+QPixmap closeGlyph(const QColor &fill)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(fill.darker(150));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5, 5), QPointF(11, 11));
+    p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    return pm;
+}
+
+} // namespace
+
+void setCloseButtonPictures(SkinButton *button)
+{
+    button->setPictures(closeGlyph(QColor(0xD9, 0x53, 0x4F)), closeGlyph(QColor(0xE8, 0x70, 0x6C)),
+                        closeGlyph(QColor(0xA9, 0x33, 0x2F)));
 }

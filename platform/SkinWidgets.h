@@ -69,6 +69,10 @@ private:
     QColor m_textColor = Qt::black;
 };
 
+// The pictures of a 16 × 16 close button: a white cross on a red plate,
+// lighter under the mouse, darker when pressed.
+void setCloseButtonPictures(SkinButton *button);
+
 // Colours of an owner-drawn pop-up menu.
 struct MenuColours {
     QColor selectedText;

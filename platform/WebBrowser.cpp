@@ -14,6 +14,8 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -59,18 +61,24 @@ protected:
     void javaScriptAlert(const QUrl &origin, const QString &msg) override
     {
         if (m_browser)
-            m_browser->dialogs()->javaScriptAlert(m_browser, origin, msg);
+            m_browser->runScriptDialog({WebScriptDialog::Alert, origin, msg, QString(), false});
     }
 
     bool javaScriptConfirm(const QUrl &origin, const QString &msg) override
     {
-        return m_browser && m_browser->dialogs()->javaScriptConfirm(m_browser, origin, msg);
+        return m_browser && m_browser->runScriptDialog({WebScriptDialog::Confirm, origin, msg, QString(), false}).accepted;
     }
 
     bool javaScriptPrompt(const QUrl &origin, const QString &msg, const QString &defaultValue,
                           QString *result) override
     {
-        return m_browser && m_browser->dialogs()->javaScriptPrompt(m_browser, origin, msg, defaultValue, result);
+        if (!m_browser)
+            return false;
+        const WebScriptDialogAnswer answer =
+            m_browser->runScriptDialog({WebScriptDialog::Prompt, origin, msg, defaultValue, false});
+        if (answer.accepted && result)
+            *result = answer.text;
+        return answer.accepted;
     }
 
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
@@ -81,9 +89,11 @@ protected:
         return m_browser->dialogs()->chooseFiles(m_browser, mode, oldFiles, acceptedMimeTypes);
     }
 
+    // No window here: the engine then asks through newWindowRequested,
+    // which says whether the user asked for it.
     QWebEnginePage *createWindow(WebWindowType) override
     {
-        return m_browser ? m_browser->requestNewWindow() : nullptr;
+        return nullptr;
     }
 
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -121,10 +131,55 @@ WebBrowser::WebBrowser(WebContext *context, QWidget *parent)
     });
 }
 
+// One open script dialog: its answer, once given, and the loop that waits for it.
+struct ScriptDialogState {
+    bool answered = false;
+    WebScriptDialogAnswer answer;
+    QEventLoop *loop = nullptr;
+    QPointer<QWidget> box;
+
+    void finish(const WebScriptDialogAnswer &a)
+    {
+        if (answered)
+            return;
+        answered = true;
+        answer = a;
+        if (loop)
+            loop->quit();
+    }
+};
+
 void WebBrowser::connectPage(QWebEnginePage *page)
 {
+    // A page may change its title a thousand times a second; its receivers
+    // get the first at once and then the latest at most every interval.
+    m_titleTimer.setSingleShot(true);
+    m_titleTimer.setInterval(TitleIntervalMs);
+    connect(&m_titleTimer, &QTimer::timeout, this, [this] {
+        if (m_titlePending)
+            emitTitle();
+    });
+    connect(page, &QWebEnginePage::titleChanged, this, [this](const QString &title) {
+        m_title = title;
+        m_titlePending = true;
+        if (!m_titleTimer.isActive())
+            emitTitle();
+    });
 
-    connect(page, &QWebEnginePage::titleChanged, this, &WebBrowser::TitleChange);
+    // A silenced page may show dialogs again once it navigates (every load
+    // that starts, also one that starts while another is still running).
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_scriptDialogsShown = 0;
+            m_scriptDialogsSilenced = false;
+        }
+    });
+
+    // Direct: the request is answered before the engine goes on.
+    connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        if (QWebEnginePage *target = requestNewWindow(request.isUserInitiated()))
+            request.openIn(target);
+    }, Qt::DirectConnection);
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
         if (!url.isEmpty())
             emit StatusTextChange(url);
@@ -266,14 +321,69 @@ QWebEnginePage *WebBrowser::page() const
     return m_view->page();
 }
 
-QWebEnginePage *WebBrowser::requestNewWindow()
+void WebBrowser::emitTitle()
+{
+    m_titlePending = false;
+    m_titleTimer.start();
+    emit TitleChange(m_title);
+}
+
+QWebEnginePage *WebBrowser::requestNewWindow(bool userInitiated)
 {
     WebBrowser *target = nullptr;
     bool cancel = false;
-    emit NewWindow2(&target, &cancel);
+    emit NewWindow2(&target, &cancel, userInitiated);
     if (cancel || !target)
         return nullptr;
     return target->page();
+}
+
+WebScriptDialogAnswer WebBrowser::runScriptDialog(WebScriptDialog dialog)
+{
+    if (m_scriptDialogsSilenced || m_scriptDialogsRejected || m_openDialog)
+        return {};
+    dialog.offerSilence = m_scriptDialogsShown > 0;
+    ++m_scriptDialogsShown;
+
+    auto state = std::make_shared<ScriptDialogState>();
+    QEventLoop loop;
+    m_openDialog = state;
+    ++m_scriptDialogDepth;
+    QPointer<WebBrowser> self(this);
+    state->box = dialogs()->showScriptDialog(this, dialog, [state](const WebScriptDialogAnswer &a) { state->finish(a); });
+    // The page waits for the answer; everything else (other tabs, the
+    // address bar, closing this tab) goes on in this loop.
+    if (!state->answered) {
+        state->loop = &loop;
+        loop.exec();
+        state->loop = nullptr;
+    }
+    // A loop ended by the application's end is no answer.
+    state->answered = true;
+    if (state->box) {
+        state->box->hide();
+        state->box->deleteLater();
+    }
+    if (!self)
+        return {};
+    m_openDialog.reset();
+    --m_scriptDialogDepth;
+    if (state->answer.silence)
+        m_scriptDialogsSilenced = true;
+    // Queued: whoever waits to destroy this control does it once the engine
+    // is out of this call.
+    QMetaObject::invokeMethod(this, &WebBrowser::ScriptDialogReturned, Qt::QueuedConnection);
+    return state->answer;
+}
+
+void WebBrowser::rejectScriptDialogs()
+{
+    m_scriptDialogsRejected = true;
+    if (!m_openDialog)
+        return;
+    if (m_openDialog->box)
+        m_openDialog->box->hide();
+    m_openDialog->finish(WebScriptDialogAnswer());
 }
 
 void WebBrowser::Navigate(const QString &address)

@@ -2,9 +2,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
+
+#include <memory>
 
 class QPrinter;
 class QWebEngineProfile;
@@ -12,6 +15,9 @@ class QWebEnginePage;
 class QWebEngineView;
 class WebContext;
 class WebDialogs;
+struct ScriptDialogState;
+struct WebScriptDialog;
+struct WebScriptDialogAnswer;
 
 // The embedded web-browser control: one page in one view, with the operations,
 // properties and events a browser shell expects of it. New windows a page asks
@@ -47,6 +53,9 @@ public:
     static int textSizePixels(int level);
     static constexpr double MinZoom = 0.25;
     static constexpr double MaxZoom = 5.0;
+    // A page's title reaches TitleChange at most this often (the last one
+    // wins), however fast the page changes it.
+    static constexpr int TitleIntervalMs = 100;
 
     // context: the profile, dialogs and texts this control shares with the
     // others of its profile (not owned).
@@ -86,15 +95,27 @@ public:
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const;
 
+    // Script dialogs (alert, confirm, prompt). Each runs in a nested event
+    // loop until its box is answered; from a page's second dialog on the box
+    // offers to silence the page, whose further dialogs then return at once
+    // until it navigates.
+    bool inScriptDialog() const { return m_scriptDialogDepth > 0; }
+    bool scriptDialogsSilenced() const { return m_scriptDialogsSilenced; }
+    // The open box (if any) answers "no" now, and no further dialog of this
+    // control is shown: it is about to go. Its dialog call returns as soon
+    // as the nested event loops allow; ScriptDialogReturned follows.
+    void rejectScriptDialogs();
+
 signals:
     void StatusTextChange(const QString &text);
     // (progress, 100) while a page loads; maximum 0 when the load is over.
     void ProgressChange(int progress, int maximum);
     void TitleChange(const QString &title);
     void BeforeNavigate2(const QUrl &url);
-    // The page asks for a new window. A receiver (connected directly) puts the
+    // The page asks for a new window; userInitiated: it asks in answer to
+    // the user's click or key. A receiver (connected directly) puts the
     // browser that is to show it into *newBrowser; cancel refuses the window.
-    void NewWindow2(WebBrowser **newBrowser, bool *cancel);
+    void NewWindow2(WebBrowser **newBrowser, bool *cancel, bool userInitiated);
     void DocumentComplete(const QUrl &url);
     // The page closed its own window (window.close()). Delivered after the
     // page's own handling is over, so the receiver may destroy this control.
@@ -103,11 +124,16 @@ signals:
     void PrintFinished(bool success);
     // The renderer of the page died; the control shows a page that says so.
     void RendererTerminated();
+    // A script dialog's call has returned (queued: the page is no longer
+    // inside it, so the receiver may destroy this control).
+    void ScriptDialogReturned();
 
 private:
     void leaveFullScreen();
     friend class WebBrowserPage;
-    QWebEnginePage *requestNewWindow();
+    QWebEnginePage *requestNewWindow(bool userInitiated);
+    WebScriptDialogAnswer runScriptDialog(WebScriptDialog dialog);
+    void emitTitle();
     void connectPage(QWebEnginePage *page);
     bool saveAs();
     bool print();
@@ -124,4 +150,12 @@ private:
     QUrl m_lostUrl;
     Qt::WindowStates m_stateBeforeFullScreen;
     bool m_inFullScreen = false;
+    QTimer m_titleTimer;
+    QString m_title;
+    bool m_titlePending = false;
+    int m_scriptDialogDepth = 0;
+    int m_scriptDialogsShown = 0;
+    bool m_scriptDialogsSilenced = false;
+    bool m_scriptDialogsRejected = false;
+    std::shared_ptr<ScriptDialogState> m_openDialog;
 };

@@ -36,16 +36,10 @@ bool WebDialogs::allowFullScreen(WebBrowser *, const QUrl &)
     return false;
 }
 
-void WebDialogs::javaScriptAlert(WebBrowser *, const QUrl &, const QString &) {}
-
-bool WebDialogs::javaScriptConfirm(WebBrowser *, const QUrl &, const QString &)
+QWidget *WebDialogs::showScriptDialog(WebBrowser *, const WebScriptDialog &, ScriptAnswer answer)
 {
-    return false;
-}
-
-bool WebDialogs::javaScriptPrompt(WebBrowser *, const QUrl &, const QString &, const QString &, QString *)
-{
-    return false;
+    answer(WebScriptDialogAnswer());
+    return nullptr;
 }
 
 QStringList WebDialogs::chooseFiles(WebBrowser *, QWebEnginePage::FileSelectionMode, const QStringList &,

@@ -5,6 +5,8 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 
+#include <functional>
+
 class QPrinter;
 class QWidget;
 class WebBrowser;
@@ -19,6 +21,26 @@ struct WebPageProperties {
     QString encoding;
     QString lastModified;
     qint64 size = -1;
+};
+
+// A script dialog a page asks for.
+struct WebScriptDialog {
+    enum Kind { Alert, Confirm, Prompt };
+    Kind kind = Alert;
+    QUrl origin;
+    QString message;
+    QString defaultValue; // of a prompt
+    // The page has shown a dialog before (since it last navigated): the box
+    // offers to silence the page.
+    bool offerSilence = false;
+};
+
+// The user's answer: accepted (OK), the text of a prompt, and whether the
+// page is to show no more dialogs.
+struct WebScriptDialogAnswer {
+    bool accepted = false;
+    QString text;
+    bool silence = false;
 };
 
 // Everything the browser control has to ask its user or show to them. The
@@ -49,10 +71,12 @@ public:
     virtual bool allowFeature(WebBrowser *browser, const QUrl &origin, QWebEnginePage::Feature feature);
     virtual bool allowFullScreen(WebBrowser *browser, const QUrl &origin);
 
-    virtual void javaScriptAlert(WebBrowser *browser, const QUrl &origin, const QString &message);
-    virtual bool javaScriptConfirm(WebBrowser *browser, const QUrl &origin, const QString &message);
-    virtual bool javaScriptPrompt(WebBrowser *browser, const QUrl &origin, const QString &message,
-                                  const QString &defaultValue, QString *result);
+    // Shows a script dialog of browser's page without waiting for it; answer
+    // is to be called once, when the user answers. Returns the box, which the
+    // control hides and deletes once it no longer wants the answer (its tab
+    // closes). This base answers "no" at once and shows nothing.
+    using ScriptAnswer = std::function<void(const WebScriptDialogAnswer &)>;
+    virtual QWidget *showScriptDialog(WebBrowser *browser, const WebScriptDialog &dialog, ScriptAnswer answer);
     virtual QStringList chooseFiles(WebBrowser *browser, QWebEnginePage::FileSelectionMode mode,
                                     const QStringList &oldFiles, const QStringList &acceptedMimeTypes);
 };

@@ -164,6 +164,19 @@ Reply FavouritesService::handle(std::string_view method, std::string_view target
     return reply;
 }
 
+Reply FavouritesService::health()
+{
+    Reply reply;
+    reply.privateData = true;
+    if (store_.answers()) {
+        reply.body = "ok\n";
+    } else {
+        reply.status = 503;
+        reply.body = "database unavailable\n";
+    }
+    return reply;
+}
+
 Reply FavouritesService::find(const ParsedQuery &query)
 {
     if (!query.ok())

@@ -64,6 +64,9 @@ public:
     // Only GET files a favourite: HEAD answers every other page, and nothing else is taken.
     Reply handle(std::string_view method, std::string_view target);
 
+    // "/healthz": 200 while the database answers, 503 otherwise.
+    Reply health();
+
 private:
     Reply find(const ParsedQuery &query);
     Reply file(const ParsedQuery &query);

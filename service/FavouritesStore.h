@@ -1,14 +1,13 @@
-// The favourites of the service, kept in one SQLite file and filed under a keyed hash of
-// the user's password; the password itself is never written.
+// The favourites of the service, filed under a keyed hash of the user's password; the
+// password itself is never written. One interface, two databases: an SQLite file beside
+// the program (one instance) and PostgreSQL (any number of instances on one database).
 #pragma once
 
 #include <cstddef>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace lzservice {
 
@@ -24,35 +23,59 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The layout of the database this program reads and writes. A database of a newer
+// layout is refused: an older program must not write into it.
+constexpr int kSchemaVersion = 1;
+
+// Bytes of the secret that keys the password hashes.
+constexpr std::size_t kSecretBytes = 32;
+
 class FavouritesStore {
 public:
     enum class FileResult { Added, AlreadyFiled };
 
-    // Opens (or creates) the data file. The secret of the keyed hash is made on the first
-    // open and kept in the file. Throws StoreError when the file cannot be used.
-    explicit FavouritesStore(const std::string &path);
-    ~FavouritesStore();
-    FavouritesStore(const FavouritesStore &) = delete;
-    FavouritesStore &operator=(const FavouritesStore &) = delete;
+    virtual ~FavouritesStore() = default;
 
     // Files one favourite under a password. The same title and address under the same
-    // password are kept once: filing them again takes the newer class and date.
-    FileResult file(const Favourite &favourite, const std::string &password);
+    // password are kept once: filing them again takes the newer class and date and puts
+    // the favourite on top of its day.
+    virtual FileResult file(const Favourite &favourite, const std::string &password) = 0;
 
     // The favourites filed under a password, newest first (by date, then by filing order),
     // at most `limit` of them.
-    std::vector<Favourite> find(const std::string &password, std::size_t limit);
+    virtual std::vector<Favourite> find(const std::string &password, std::size_t limit) = 0;
+
+    // True when the database answers a query now.
+    virtual bool answers() = 0;
 
     // The keyed hash (HMAC-SHA-256, lower-case hex) under which a password's favourites are filed.
     std::string passwordKey(const std::string &password) const;
 
-private:
-    void exec(const char *sql);
-    void loadSecret();
-
-    sqlite3 *db_ = nullptr;
+protected:
+    FavouritesStore() = default;
     std::string secret_;
-    std::mutex mutex_;
 };
+
+// 32 random bytes for a new secret.
+std::string newSecret();
+
+// Reads a secret file: 64 hexadecimal digits (as `openssl rand -hex 32` writes them),
+// blanks around them ignored. Throws StoreError naming the file when it holds anything else.
+std::string readSecretFile(const std::string &path);
+
+// Which secret a starting instance keys its hashes with, from what the database holds
+// (`stored`, and whether any favourites are filed) and the secret file (`fromFile`).
+struct SecretChoice {
+    std::string secret;   // empty: refused, see `error`
+    bool storeNew = false; // `secret` is new and is to be stored in the database
+    std::string error;
+};
+SecretChoice chooseSecret(const std::optional<std::string> &stored, bool hasFavourites,
+                          const std::optional<std::string> &fromFile);
+
+// What a migration does with the secret of the database it moves favourites into.
+enum class MigrationSecret { Store, Keep, Replace, Refuse };
+MigrationSecret migrationSecret(const std::optional<std::string> &stored, bool hasFavourites,
+                                const std::string &migrated);
 
 } // namespace lzservice

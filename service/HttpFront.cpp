@@ -216,7 +216,7 @@ HttpFront::Answer HttpFront::answer(MHD_Connection *connection, const std::strin
     }
     // Load balancers probe this under whatever name they know us by.
     if (target == "/healthz") {
-        reply.body = "ok\n";
+        reply = service_.health();
         return answer;
     }
 

@@ -38,7 +38,7 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
     static const char *const valued[] = {
         "--host", "--port", "--data", "--host-name", "--trusted-proxy", "--max-connections",
         "--max-connections-per-address", "--connection-timeout", "--request-timeout", "--threads", "--lookup-rate",
-        "--lookup-burst"};
+        "--lookup-burst", "--database", "--database-connections", "--secret-file", "--migrate-from"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -98,11 +98,34 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
             ok = readRate(value, options.lookupRate);
         } else if (name == "--lookup-burst") {
             ok = readRate(value, options.lookupBurst) && options.lookupBurst >= 1;
+        } else if (name == "--database") {
+            ok = value.rfind("postgresql://", 0) == 0 || value.rfind("postgres://", 0) == 0;
+            options.database = value;
+        } else if (name == "--database-connections") {
+            ok = readCount(value, 1, 1000, options.databaseConnections);
+        } else if (name == "--secret-file") {
+            ok = !value.empty();
+            options.secretFile = value;
+        } else if (name == "--migrate-from") {
+            ok = !value.empty();
+            options.migrateFrom = value;
         }
         if (!ok) {
             error = "bad value for " + name + ": " + value;
             return false;
         }
+    }
+    if (!options.database.empty() && !options.dataFile.empty()) {
+        error = "--data and --database exclude each other";
+        return false;
+    }
+    if (!options.migrateFrom.empty() && options.database.empty()) {
+        error = "--migrate-from needs --database postgresql://…";
+        return false;
+    }
+    if (!options.migrateFrom.empty() && !options.secretFile.empty()) {
+        error = "--migrate-from moves the data file's own secret; leave out --secret-file";
+        return false;
     }
     return true;
 }
@@ -113,6 +136,16 @@ std::string usageText()
            "  --host ADDRESS        address to listen on (default 127.0.0.1)\n"
            "  --port N              port to listen on (default 8035; 0 picks a free port)\n"
            "  --data FILE           SQLite data file (default lzservice.db beside the program)\n"
+           "  --database postgresql://USER@HOST/DB\n"
+           "                        keep the favourites in PostgreSQL instead (the PG* environment\n"
+           "                        variables fill in what the address leaves out); any number of\n"
+           "                        instances may serve one database\n"
+           "  --database-connections N\n"
+           "                        connections to PostgreSQL at most (default 4)\n"
+           "  --secret-file FILE    key the password hashes with the secret in FILE (64 hex digits,\n"
+           "                        openssl rand -hex 32) instead of the one kept in the database\n"
+           "  --migrate-from FILE   move the SQLite data file FILE, its secret included, into the\n"
+           "                        --database, then end; safe to run again\n"
            "  --host-name NAME      a Host answered besides ADDRESS (repeatable; the public name\n"
            "                        behind a proxy)\n"
            "  --trusted-proxy ADDR  take the client's address from X-Forwarded-For on requests\n"

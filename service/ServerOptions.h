@@ -22,6 +22,14 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8035;            // 0: any free port, printed at start
     std::string dataFile;       // empty: "lzservice.db" beside the program
+    // "postgresql://…": the favourites live in PostgreSQL instead of the SQLite file.
+    std::string database;
+    // Connections to PostgreSQL at most (each serves one request at a time).
+    unsigned databaseConnections = 4;
+    // A file with the secret that keys the password hashes, instead of the database's own.
+    std::string secretFile;
+    // Moves this SQLite data file into `database` and ends.
+    std::string migrateFrom;
     bool help = false;
 
     // Host names answered besides the bound address (the public name behind a proxy).

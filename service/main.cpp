@@ -1,18 +1,45 @@
 // lzservice: the favourites service of 岚舟Browser.
 #include "FavouritesService.h"
-#include "FavouritesStore.h"
 #include "HttpFront.h"
+#include "PostgresStore.h"
 #include "ServerOptions.h"
+#include "SqliteStore.h"
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
+
+namespace {
+
+using namespace lzservice;
+
+// The SQLite file unless --database names PostgreSQL; the PG* environment variables
+// alone never switch a run away from the file.
+std::unique_ptr<FavouritesStore> openStore(const ServerOptions &options)
+{
+    std::optional<std::string> secret;
+    if (!options.secretFile.empty())
+        secret = readSecretFile(options.secretFile);
+    if (!options.database.empty())
+        return std::make_unique<PostgresFavouritesStore>(options.database, options.databaseConnections, secret);
+    return std::make_unique<SqliteFavouritesStore>(options.dataFile, secret);
+}
+
+int migrate(const ServerOptions &options)
+{
+    SqliteSource source(options.migrateFrom);
+    const MigrationReport report = migrateToPostgres(source, options.database);
+    std::cout << "moved " << report.moved << " favourites from " << options.migrateFrom << " ("
+              << report.alreadyThere << " were there already)" << std::endl;
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    using namespace lzservice;
-
     // SIGINT and SIGTERM are blocked before anything else, and so in every thread made
     // later: one that comes while the store opens or the server starts stays pending and
     // is taken by the sigwait below, so no stop request is ever lost.
@@ -37,8 +64,10 @@ int main(int argc, char *argv[])
         options.dataFile = defaultDataFile();
 
     try {
-        FavouritesStore store(options.dataFile);
-        FavouritesService service(store, localDate);
+        if (!options.migrateFrom.empty())
+            return migrate(options);
+        const std::unique_ptr<FavouritesStore> store = openStore(options);
+        FavouritesService service(*store, localDate);
         HttpFront front(service, options);
         if (!front.start(error)) {
             std::cerr << "lzservice: " << error << '\n';

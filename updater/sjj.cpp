@@ -88,21 +88,6 @@ QPixmap barPicture()
     return pm;
 }
 
-QPixmap closeGlyph(const QColor &fill)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(fill.darker(150));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(5, 5), QPointF(11, 11));
-    p.drawLine(QPointF(11, 5), QPointF(5, 11));
-    return pm;
-}
-
 // A button drawn as a picture: a rounded, shaded plate with its caption.
 class ImageButton : public QAbstractButton
 {
@@ -196,8 +181,7 @@ TfrmSjj::TfrmSjj(const QString &programFolder, Timings timings)
 
     auto *close = new SkinButton(this);
     close->setObjectName(QStringLiteral("btnc"));
-    close->setPictures(closeGlyph(QColor(0xD9, 0x53, 0x4F)), closeGlyph(QColor(0xE8, 0x70, 0x6C)),
-                       closeGlyph(QColor(0xA9, 0x33, 0x2F)));
+    setCloseButtonPictures(close);
     close->setGeometry(282, 0, 16, 16);
     close->setToolTip(QStringLiteral("关闭"));
     close->setCursor(Qt::PointingHandCursor);

@@ -10,7 +10,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
-runs="${2:-7}"
+runs="${2:-11}"
 build="$(cd "$build" && pwd)"
 
 cmake --build "$build" -j2 --target lzie lz_bare_webview >/dev/null

@@ -1,8 +1,11 @@
 """Start-up benchmark: the browser against a bare QWebEngineView.
 
 Serves one page on loopback whose script asks for /ran as soon as it runs, and
-times each program from its start to that request. Runs are interleaved, one
-warm-up run of each is discarded, and the medians and their ratio are printed.
+times each program from its start to that request. A moment later (--settle)
+it sums the proportional set size (PSS) of the program's whole process tree,
+the program and its WebEngine helpers, from /proc/<pid>/smaps_rollup. Runs are
+interleaved, one warm-up run of each is discarded, and the medians and their
+ratios are printed.
 """
 import argparse
 import http.server
@@ -55,7 +58,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def one_run(server, argv, env, cwd, timeout):
+def session_pss_kib(sid):
+    """PSS and its anonymous part in KiB, summed over every process of session
+    sid (the program started in a session of its own, and the helpers it
+    started). The file-backed part shrinks when other programs on the machine
+    map the same libraries; the anonymous part does not."""
+    total = anon = main = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                # The command name may hold spaces: the fields after it count
+                # from its closing parenthesis (state, ppid, pgrp, session).
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[3]) != sid:
+                continue
+            with open(f"/proc/{entry}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        if int(entry) == sid:
+                            main = int(line.split()[1])
+                    elif line.startswith("Pss_Anon:"):
+                        anon += int(line.split()[1])
+        except (OSError, IndexError, ValueError):
+            continue  # gone meanwhile, or not ours to read
+    return total, anon, main
+
+
+def one_run(server, argv, env, cwd, timeout, settle):
     server.ran.clear()
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
@@ -63,7 +95,9 @@ def one_run(server, argv, env, cwd, timeout):
     try:
         if not server.ran.wait(timeout):
             raise RuntimeError(f"{argv[0]}: the page's script did not run within {timeout} s")
-        return server.ran_at - start
+        took = server.ran_at - start
+        time.sleep(settle)
+        return took, session_pss_kib(proc.pid)
     finally:
         # The program and its WebEngine helper processes form one group.
         try:
@@ -82,7 +116,9 @@ def main():
     ap.add_argument("--store", required=True, help="the delivered lzdat.dll")
     ap.add_argument("--bare", required=True, help="the bare QWebEngineView program")
     ap.add_argument("--site", required=True, help="the browser's service site, e.g. http://127.0.0.1:8035")
-    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--runs", type=int, default=11)
+    ap.add_argument("--settle", type=float, default=2.0,
+                    help="seconds after the first page's script before memory is read")
     ap.add_argument("--timeout", type=float, default=60)
     args = ap.parse_args()
 
@@ -121,20 +157,38 @@ def main():
             "bare QWebEngineView": ([args.bare, start_page], bare_env, bare_home),
         }
         times = {name: [] for name in programs}
+        pss = {name: [] for name in programs}
+        anon = {name: [] for name in programs}
+        main_pss = {name: [] for name in programs}
         for i in range(args.runs + 1):
             for name, (argv, e, cwd) in programs.items():
-                t = one_run(server, argv, e, cwd, args.timeout)
+                t, (kib, anon_kib, main_kib) = one_run(server, argv, e, cwd, args.timeout, args.settle)
                 if i > 0:  # the first run of each only warms caches
                     times[name].append(t)
-                    print(f"run {i}: {name}: {t * 1000:.0f} ms", flush=True)
+                    pss[name].append(kib)
+                    anon[name].append(anon_kib)
+                    main_pss[name].append(main_kib)
+                    print(f"run {i}: {name}: {t * 1000:.0f} ms, PSS {kib / 1024:.1f} MiB "
+                          f"(anonymous {anon_kib / 1024:.1f}, main process {main_kib / 1024:.1f})", flush=True)
 
     server.shutdown()
     med = {name: statistics.median(ts) for name, ts in times.items()}
+    med_pss = {name: statistics.median(ks) for name, ks in pss.items()}
+    med_anon = {name: statistics.median(ks) for name, ks in anon.items()}
+    med_main = {name: statistics.median(ks) for name, ks in main_pss.items()}
+    bare = "bare QWebEngineView"
     print()
-    print(f"platform {env['QT_QPA_PLATFORM']}, {args.runs} runs each, start to the first page's script")
-    for name, m in med.items():
-        print(f"median {name}: {m * 1000:.0f} ms")
-    print(f"ratio browser / bare: {med['browser'] / med['bare QWebEngineView']:.2f}")
+    print(f"platform {env['QT_QPA_PLATFORM']}, {args.runs} runs each; time: start to the first page's script; "
+          f"memory: PSS of the process tree {args.settle:g} s later")
+    for name in programs:
+        print(f"median {name}: {med[name] * 1000:.0f} ms, PSS {med_pss[name] / 1024:.1f} MiB "
+              f"(anonymous {med_anon[name] / 1024:.1f}, main process {med_main[name] / 1024:.1f})")
+    print(f"ratio browser / bare: time {med['browser'] / med[bare]:.2f}, "
+          f"PSS {med_pss['browser'] / med_pss[bare]:.2f} "
+          f"({(med_pss['browser'] - med_pss[bare]) / 1024:+.1f} MiB), "
+          f"anonymous {med_anon['browser'] / med_anon[bare]:.2f}")
+    with open("/proc/loadavg") as f:
+        print(f"load average at the end: {' '.join(f.read().split()[:3])}")
 
 
 if __name__ == "__main__":

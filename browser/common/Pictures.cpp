@@ -1,6 +1,5 @@
 #include "browser/common/Pictures.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -32,11 +31,14 @@ static QString backgroundFile(int which)
 
 QImage background(int which)
 {
-    static QHash<int, QImage> made;
+    // Only the last one made is kept (the one the window shows, as a rule):
+    // each is 3 MB, and the others are drawn again when they are asked for.
+    static int madeKey = Designed;
+    static QImage made;
     const int key = (which >= LightBlue && which <= InkWash) ? which : Designed;
-    auto it = made.constFind(key);
-    if (it != made.constEnd())
-        return *it;
+    if (!made.isNull() && madeKey == key)
+        return made;
+    made = QImage();
     registerResources();
     QImage image(1024, 768, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -45,7 +47,8 @@ QImage background(int which)
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p, QRectF(0, 0, 1024, 768));
     p.end();
-    made.insert(key, image);
+    madeKey = key;
+    made = image;
     return image;
 }
 

@@ -20,7 +20,8 @@ enum Background {
     InkWash = 5,
 };
 
-// A 1024 × 768 background; made once, then kept.
+// A 1024 × 768 background; the last one made is kept, the others are made
+// again when asked for.
 QImage background(int which);
 
 // A button glyph drawn at size (the button makes its lit and pressed forms).

@@ -42,7 +42,7 @@ void TFavouritesCommands::suiImageButton5Click()
 void TFavouritesCommands::P_ClearFavorites()
 {
     TMainHost &host = m_host;
-    const QString path = host.appPath() + QStringLiteral("LzFav.htm");
+    const QString path = host.dataPath() + QStringLiteral("LzFav.htm");
     QSaveFile file(path);
     const QByteArray bytes = LzFav::pageFileBytes(LzFav::favouritesPage(LzFav::favouritesFolder()));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -109,7 +109,7 @@ TfrmLzFav::TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender)
 
 QString TfrmLzFav::pageFile() const
 {
-    return m_host.appPath() + QStringLiteral("LzFav.htm");
+    return m_host.dataPath() + QStringLiteral("LzFav.htm");
 }
 
 void TfrmLzFav::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "browser/common/AddressRules.h"
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
+#include "platform/HeapRelief.h"
 #include "platform/WebBrowser.h"
 
 #include <QTabWidget>
@@ -57,9 +58,27 @@ void TDownloadIEInterface::CloseTab(int p)
     QWidget *sheet = SheetList.takeAt(i);
     if (PageControl)
         PageControl->removeTab(PageControl->indexOf(sheet));
-    delete frame->WebAction;
+    WebBrowser *browser = frame->WebAction;
+    if (browser && browser->inScriptDialog()) {
+        // The page is inside its script dialog's call, which runs a nested
+        // event loop; deleting it there would pull the page out from under
+        // the engine. The tab is gone for the user now; its box answers "no"
+        // and the sheet goes once the call has returned.
+        sheet->hide();
+        QPointer<WebBrowser> page(browser);
+        QObject::connect(browser, &WebBrowser::ScriptDialogReturned, sheet, [sheet, page] {
+            if (page && !page->inScriptDialog())
+                sheet->deleteLater();
+        });
+        browser->rejectScriptDialogs();
+        return;
+    }
+    delete browser;
     frame->WebAction = nullptr;
     delete sheet;
+    // The closed page's memory is free but still the process's; it goes back
+    // to the system once no tab has closed for a moment.
+    HeapRelief::trimSoon(2000);
 }
 
 WebBrowser *TDownloadIEInterface::GetNewTabDispatch() const

@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+
+#include <memory>
 
 DownloadManager::DownloadManager(QWebEngineProfile *profile, QWidget *owner)
     : QDialog(owner)
@@ -53,7 +56,61 @@ QString DownloadManager::suggestedName(const QString &name)
     return n;
 }
 
-QString DownloadManager::stateText(int state, const QString &reason)
+QString DownloadManager::reasonText(int reason)
+{
+    using R = QWebEngineDownloadRequest;
+    switch (reason) {
+    case R::FileAccessDenied:
+        return QStringLiteral("没有写入文件的权限");
+    case R::FileNoSpace:
+        return QStringLiteral("磁盘空间不足");
+    case R::FileNameTooLong:
+        return QStringLiteral("文件名或路径太长");
+    case R::FileTooLarge:
+        return QStringLiteral("文件太大");
+    case R::FileVirusInfected:
+        return QStringLiteral("文件含有病毒");
+    case R::FileTransientError:
+        return QStringLiteral("文件暂时无法写入");
+    case R::FileBlocked:
+        return QStringLiteral("文件已被阻止");
+    case R::FileSecurityCheckFailed:
+        return QStringLiteral("文件未通过安全检查");
+    case R::FileTooShort:
+        return QStringLiteral("文件不完整");
+    case R::FileHashMismatch:
+        return QStringLiteral("文件校验失败");
+    case R::NetworkFailed:
+        return QStringLiteral("网络错误");
+    case R::NetworkTimeout:
+        return QStringLiteral("网络超时");
+    case R::NetworkDisconnected:
+        return QStringLiteral("网络已断开");
+    case R::NetworkServerDown:
+        return QStringLiteral("服务器已关闭");
+    case R::NetworkInvalidRequest:
+        return QStringLiteral("无效的网络请求");
+    case R::ServerFailed:
+        return QStringLiteral("服务器出错");
+    case R::ServerBadContent:
+        return QStringLiteral("服务器上没有此文件");
+    case R::ServerUnauthorized:
+        return QStringLiteral("服务器要求登录");
+    case R::ServerCertProblem:
+        return QStringLiteral("服务器证书有问题");
+    case R::ServerForbidden:
+        return QStringLiteral("服务器拒绝访问");
+    case R::ServerUnreachable:
+        return QStringLiteral("无法连接服务器");
+    case R::UserCanceled:
+        return QStringLiteral("已取消");
+    case R::FileFailed:
+    default:
+        return QStringLiteral("无法写入文件");
+    }
+}
+
+QString DownloadManager::stateText(int state, int reason)
 {
     switch (state) {
     case QWebEngineDownloadRequest::DownloadCompleted:
@@ -61,10 +118,23 @@ QString DownloadManager::stateText(int state, const QString &reason)
     case QWebEngineDownloadRequest::DownloadCancelled:
         return QStringLiteral("已取消");
     case QWebEngineDownloadRequest::DownloadInterrupted:
-        return QStringLiteral("失败：%1").arg(reason);
+        return QStringLiteral("失败：%1").arg(reasonText(reason));
     default:
         return QStringLiteral("正在下载");
     }
+}
+
+QString DownloadManager::unwritableFolderText()
+{
+    return QStringLiteral("失败：无法写入所选文件夹");
+}
+
+bool DownloadManager::canWriteIn(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+    return probe.open();
 }
 
 QString DownloadManager::askPath(const QString &suggestedPath)
@@ -93,6 +163,15 @@ void DownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
         return;
     }
     const QFileInfo target(path);
+    // A folder that cannot take the file is said at once, not after the
+    // engine fails to write it.
+    if (!canWriteIn(target.absolutePath())) {
+        download->cancel();
+        addRefusedRow(target.fileName(), target.absolutePath());
+        show();
+        raise();
+        return;
+    }
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();
@@ -110,7 +189,8 @@ void DownloadManager::addRow(QWebEngineDownloadRequest *download)
     name->setMinimumWidth(140);
     auto *bar = new QProgressBar(row);
     bar->setRange(0, 0);
-    auto *state = new QLabel(stateText(download->state(), QString()), row);
+    auto *state = new QLabel(stateText(download->state()), row);
+    state->setObjectName(QStringLiteral("lblDownloadState"));
     auto *cancel = new QPushButton(QStringLiteral("取消"), row);
     layout->addWidget(name, 1);
     layout->addWidget(bar, 1);
@@ -132,14 +212,52 @@ void DownloadManager::addRow(QWebEngineDownloadRequest *download)
             bar->setValue(int(item->receivedBytes() * 1000 / total));
         }
     });
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, item, bar, state, cancel] {
-        if (!item || !item->isFinished())
+    // Every state it can end in: completed, cancelled, or interrupted (which
+    // the engine does not count as finished when it could be resumed).
+    auto ended = std::make_shared<bool>(false);
+    auto update = [this, item, bar, state, cancel, ended] {
+        if (!item)
             return;
-        const bool completed = item->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        const auto s = item->state();
+        if (s == QWebEngineDownloadRequest::DownloadRequested || s == QWebEngineDownloadRequest::DownloadInProgress)
+            return;
+        const bool completed = s == QWebEngineDownloadRequest::DownloadCompleted;
         bar->setRange(0, 1000);
         bar->setValue(completed ? 1000 : 0);
-        state->setText(stateText(item->state(), item->interruptReasonString()));
-        cancel->setEnabled(false);
-        emit downloadEnded(QDir(item->downloadDirectory()).filePath(item->downloadFileName()), completed);
-    });
+        state->setText(stateText(s, item->interruptReason()));
+        state->setToolTip(s == QWebEngineDownloadRequest::DownloadInterrupted ? item->interruptReasonString() : QString());
+        // An interrupted download can still be discarded.
+        cancel->setEnabled(s == QWebEngineDownloadRequest::DownloadInterrupted);
+        if (!*ended) {
+            *ended = true;
+            emit downloadEnded(QDir(item->downloadDirectory()).filePath(item->downloadFileName()), completed);
+        }
+    };
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this, update);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, update);
+    connect(download, &QWebEngineDownloadRequest::interruptReasonChanged, this, update);
+}
+
+// A row for a download that never started: its folder cannot be written.
+void DownloadManager::addRefusedRow(const QString &fileName, const QString &folder)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *name = new QLabel(fileName, row);
+    name->setMinimumWidth(140);
+    auto *bar = new QProgressBar(row);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    auto *state = new QLabel(unwritableFolderText(), row);
+    state->setObjectName(QStringLiteral("lblDownloadState"));
+    state->setToolTip(folder);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), row);
+    cancel->setEnabled(false);
+    layout->addWidget(name, 1);
+    layout->addWidget(bar, 1);
+    layout->addWidget(state);
+    layout->addWidget(cancel);
+    m_rows->insertWidget(m_rows->count() - 1, row);
+    emit downloadEnded(QDir(folder).filePath(fileName), false);
 }

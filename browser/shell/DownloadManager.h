@@ -26,8 +26,16 @@ public:
 
     // The file name a download suggests, decoded and safe to use as a name.
     static QString suggestedName(const QString &name);
-    // The text of a download's state in the list.
-    static QString stateText(int state, const QString &reason);
+    // The text of a download's state in the list; reason: the engine's
+    // interrupt reason code (its own texts are English).
+    static QString stateText(int state, int reason = 0);
+    // The Chinese text of an interrupt reason code.
+    static QString reasonText(int reason);
+    // The state text of a download refused because its folder cannot be written.
+    static QString unwritableFolderText();
+    // True when a file can be made in folder (tried, not guessed from its
+    // permissions: the program may run as root or on a read-only disk).
+    static bool canWriteIn(const QString &folder);
 
 signals:
     // A download ended (completed, cancelled or interrupted).
@@ -36,6 +44,7 @@ signals:
 private:
     void downloadRequested(QWebEngineDownloadRequest *download);
     void addRow(QWebEngineDownloadRequest *download);
+    void addRefusedRow(const QString &fileName, const QString &folder);
     QString askPath(const QString &suggestedPath);
 
     PathChooser m_chooser;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/common/ProgramFolders.h"
 #include "platform/BorderlessDialog.h"
 #include "platform/WindowHelpers.h"
 
@@ -30,6 +31,13 @@ public:
     virtual void setBackgroundPicture(const QImage &picture) = 0;
     // The program folder, with a trailing separator.
     virtual QString appPath() const = 0;
+    // Whether the program folder may be written: false for an installed
+    // program, whose updates come from the system's software manager.
+    virtual bool appPathWritable() const { return ProgramFolders::isWritable(appPath()); }
+    // The folder, with a trailing separator, of what the browser writes (the
+    // store in use, the web profile, the page of the favourites import): the
+    // program folder, or the user's data folder when that is not writable.
+    virtual QString dataPath() const { return appPath(); }
     // Scheme and host of the service's web server.
     virtual QString serviceSite() const = 0;
     // Brings the first tab (the start page's) to the front.

@@ -10,6 +10,9 @@
 #include "platform/WebBrowser.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,6 +52,121 @@ protected:
         }
         return false;
     }
+};
+
+// A script dialog over its page alone: a grey cover over the tab's page with
+// the box in its middle. It hides with its tab, so the rest of the window
+// stays usable while the page waits for the answer.
+class ScriptDialogBox : public QWidget
+{
+public:
+    ScriptDialogBox(WebBrowser *browser, const WebScriptDialog &dialog, WebDialogs::ScriptAnswer answer)
+        : QWidget(browser), m_answer(std::move(answer))
+    {
+        setObjectName(QStringLiteral("frmScriptDialog"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral(
+            "#frmScriptDialog { background: rgba(0, 0, 0, 70); }"
+            "#pnlScriptDialog { background: white; border: 1px solid #7F9DB9; border-radius: 6px; }"
+            "#lblScriptCaption { font-weight: bold; color: #152C51; }"));
+        auto *outer = new QVBoxLayout(this);
+        auto *panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("pnlScriptDialog"));
+        panel->setFixedWidth(420);
+        outer->addWidget(panel, 0, Qt::AlignCenter);
+
+        auto *layout = new QVBoxLayout(panel);
+        auto *caption = new QLabel(QStringLiteral("来自网页的消息"), panel);
+        caption->setObjectName(QStringLiteral("lblScriptCaption"));
+        layout->addWidget(caption);
+        QString message = dialog.message;
+        if (message.size() > PageDialogs::MaxScriptMessage)
+            message = message.left(PageDialogs::MaxScriptMessage) + QStringLiteral("…");
+        auto *text = new QLabel(message, panel);
+        text->setObjectName(QStringLiteral("lblScriptMessage"));
+        // A page's text is shown, never interpreted.
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setMaximumHeight(300);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(text);
+        if (dialog.kind == WebScriptDialog::Prompt) {
+            m_edit = new QLineEdit(dialog.defaultValue, panel);
+            m_edit->setObjectName(QStringLiteral("edtScriptPrompt"));
+            connect(m_edit, &QLineEdit::returnPressed, this, [this] { finish(true); });
+            layout->addWidget(m_edit);
+        }
+        if (dialog.offerSilence) {
+            m_silence = new QCheckBox(PageDialogs::SilenceText, panel);
+            m_silence->setObjectName(QStringLiteral("chkScriptSilence"));
+            layout->addWidget(m_silence);
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        m_ok = new QPushButton(QStringLiteral("确定"), panel);
+        m_ok->setObjectName(QStringLiteral("btnScriptOk"));
+        connect(m_ok, &QPushButton::clicked, this, [this] { finish(true); });
+        buttons->addWidget(m_ok);
+        if (dialog.kind != WebScriptDialog::Alert) {
+            auto *cancel = new QPushButton(QStringLiteral("取消"), panel);
+            cancel->setObjectName(QStringLiteral("btnScriptCancel"));
+            connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+            buttons->addWidget(cancel);
+        }
+        layout->addLayout(buttons);
+
+        setGeometry(browser->rect());
+        browser->installEventFilter(this);
+    }
+
+    void focusFirst()
+    {
+        if (m_edit) {
+            m_edit->setFocus();
+            m_edit->selectAll();
+        } else {
+            m_ok->setFocus();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            finish(false);
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            finish(true);
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    void finish(bool accepted)
+    {
+        if (!m_answer)
+            return;
+        WebScriptDialogAnswer a;
+        a.accepted = accepted;
+        if (m_edit)
+            a.text = m_edit->text();
+        a.silence = m_silence && m_silence->isChecked();
+        const WebDialogs::ScriptAnswer answer = std::move(m_answer);
+        m_answer = nullptr;
+        hide();
+        answer(a);
+    }
+
+    WebDialogs::ScriptAnswer m_answer;
+    QLineEdit *m_edit = nullptr;
+    QCheckBox *m_silence = nullptr;
+    QPushButton *m_ok = nullptr;
 };
 
 } // namespace
@@ -242,28 +360,15 @@ bool PageDialogs::allowFullScreen(WebBrowser *browser, const QUrl &origin)
                     QStringLiteral("全屏"));
 }
 
-void PageDialogs::javaScriptAlert(WebBrowser *browser, const QUrl &, const QString &message)
-{
-    MessageBox::show(browser->window(), message, QStringLiteral("来自网页的消息"), QMessageBox::Warning,
-                     QMessageBox::Ok);
-}
+const QString PageDialogs::SilenceText = QStringLiteral("禁止此网页再显示对话框");
 
-bool PageDialogs::javaScriptConfirm(WebBrowser *browser, const QUrl &, const QString &message)
+QWidget *PageDialogs::showScriptDialog(WebBrowser *browser, const WebScriptDialog &dialog, ScriptAnswer answer)
 {
-    return MessageBox::show(browser->window(), message, QStringLiteral("来自网页的消息"), QMessageBox::Question,
-                            QMessageBox::Ok | QMessageBox::Cancel)
-        == QMessageBox::Ok;
-}
-
-bool PageDialogs::javaScriptPrompt(WebBrowser *browser, const QUrl &, const QString &message,
-                                   const QString &defaultValue, QString *result)
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(browser->window(), QStringLiteral("来自网页的消息"), message,
-                                               QLineEdit::Normal, defaultValue, &ok);
-    if (ok)
-        *result = text;
-    return ok;
+    auto *box = new ScriptDialogBox(browser, dialog, std::move(answer));
+    box->show();
+    box->raise();
+    box->focusFirst();
+    return box;
 }
 
 QStringList PageDialogs::chooseFiles(WebBrowser *browser, QWebEnginePage::FileSelectionMode mode,

@@ -39,12 +39,16 @@ public:
     bool acceptCertificateError(WebBrowser *browser, const QUrl &url, const QString &description) override;
     bool allowFeature(WebBrowser *browser, const QUrl &origin, QWebEnginePage::Feature feature) override;
     bool allowFullScreen(WebBrowser *browser, const QUrl &origin) override;
-    void javaScriptAlert(WebBrowser *browser, const QUrl &origin, const QString &message) override;
-    bool javaScriptConfirm(WebBrowser *browser, const QUrl &origin, const QString &message) override;
-    bool javaScriptPrompt(WebBrowser *browser, const QUrl &origin, const QString &message,
-                          const QString &defaultValue, QString *result) override;
+    // The box lies over its tab's page only ("frmScriptDialog"): the other
+    // tabs, the address bar and the tab's close stay usable.
+    QWidget *showScriptDialog(WebBrowser *browser, const WebScriptDialog &dialog, ScriptAnswer answer) override;
     QStringList chooseFiles(WebBrowser *browser, QWebEnginePage::FileSelectionMode mode,
                             const QStringList &oldFiles, const QStringList &acceptedMimeTypes) override;
+
+    // The check box that silences a page, offered from its second dialog on.
+    static const QString SilenceText;
+    // A page's message is shown up to this many characters.
+    static constexpr int MaxScriptMessage = 4000;
 
     // The description of a permission a page asks for.
     static QString featureText(QWebEnginePage::Feature feature);

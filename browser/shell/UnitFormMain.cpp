@@ -12,8 +12,10 @@
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"
+#include "browser/common/ProgramFolders.h"
 #include "browser/shell/ServiceSite.h"
 #include "browser/shell/TabStrip.h"
+#include "platform/HeapRelief.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
@@ -64,21 +66,24 @@ QFont songFont(int pixelSize)
 
 } // namespace
 
-TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, QWidget *parent)
-    : QWidget(parent), AppPath(appPath), m_serviceSite(serviceSite)
+TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const QString &dataPath, QWidget *parent)
+    : QWidget(parent), AppPath(appPath), m_dataPath(dataPath.isEmpty() ? appPath : dataPath),
+      m_serviceSite(serviceSite)
 {
     if (!AppPath.endsWith(QLatin1Char('/')))
         AppPath += QLatin1Char('/');
+    if (!m_dataPath.endsWith(QLatin1Char('/')))
+        m_dataPath += QLatin1Char('/');
     setObjectName(QStringLiteral("FormMain"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("岚舟 - Lanzo Browser"));
     setFont(songFont(14));
     resize(DesignWidth, 622);
 
-    m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), AppPath + QStringLiteral("profile"));
+    m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), ProgramFolders::profileFolder(m_dataPath));
     m_context = new WebContext(m_profile, this);
     m_context->setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
-    Dm = new TDm(AppPath);
+    Dm = new TDm(m_dataPath);
 
     buildChrome();
     connectMenu();
@@ -253,8 +258,9 @@ void TFormMain::P_TimeAddUrl()
 
 void TFormMain::buildChrome()
 {
+    // The background is set when the window first shows: the stored choice
+    // usually replaces the designed picture, which is then never drawn.
     img_c = new PicturePanel(this);
-    img_c->setPicture(Pictures::background(Pictures::Designed));
 
     img_t = new QWidget(img_c);
     suiImagePanel7 = new QWidget(img_t);
@@ -287,6 +293,8 @@ void TFormMain::buildChrome()
         "QComboBox::drop-down { background: #EFEBDE; width: 18px; border-left: 1px solid silver; }"
         "QComboBox::down-arrow { image: url(:/glyphs/arrow-down.svg); width: 9px; height: 9px; }"
         "QComboBox QAbstractItemView { background: white; color: navy; selection-background-color: #3169C6; }"));
+    // Addresses as long as the engine takes, not the edit's default 32,767.
+    cmbAddr->lineEdit()->setMaxLength(AddressRules::MaxAddressLength);
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));
 
     bbtnFind = glyphButton(suiImagePanel7, QStringLiteral("go"), QStringLiteral("转到"), QSize(20, 20));
@@ -468,13 +476,18 @@ void TFormMain::FormCreate()
     TabManager = new TDownloadIEInterface(this);
     TabManager->SetPageControl(PclParent);
     FrameWebBrowserDefault->WebAction->Navigate(startPageAddress(m_serviceSite));
+    // The window's first paints and the engine's start leave large freed
+    // blocks in the heap; they go back once the first page is in.
+    connect(FrameWebBrowserDefault->WebAction, &WebBrowser::DocumentComplete, this,
+            [] { HeapRelief::trimSoon(500); }, Qt::SingleShotConnection);
 }
 
 // Start-up, part 2: the store check, the address list, the background, the
 // list's item height and the default text.
 void TFormMain::FormShow()
 {
-    if (!QFileInfo::exists(AppPath + QStringLiteral("lzdat.dll"))) {
+    if (!QFileInfo::exists(m_dataPath + QStringLiteral("lzdat.dll"))) {
+        img_c->setPicture(Pictures::background(Pictures::Designed));
         // No owner: the box stands in the middle of the screen, not on a
         // window that is still taking its place.
         MessageBox::show(nullptr, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
@@ -499,6 +512,8 @@ void TFormMain::FormShow()
         }
         m_storeNotices->tellStartupErrors(errors);
     }
+    if (img_c->picture().isNull())
+        img_c->setPicture(Pictures::background(Pictures::Designed));
     cmbAddr->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));
 }

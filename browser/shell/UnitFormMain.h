@@ -32,10 +32,12 @@ class TFormMain : public QWidget, public TFrameHost, public TMainHost
 {
     Q_OBJECT
 public:
-    // appPath: the program folder, with a trailing separator (the store and
-    // the browser's own data live there). serviceSite: scheme and host of the
-    // service's web server.
-    explicit TFormMain(const QString &appPath, const QString &serviceSite, QWidget *parent = nullptr);
+    // appPath: the program folder, with a trailing separator. serviceSite:
+    // scheme and host of the service's web server. dataPath: the folder of the
+    // store in use and the web profile (ProgramFolders::dataFolder); empty:
+    // the program folder.
+    explicit TFormMain(const QString &appPath, const QString &serviceSite, const QString &dataPath = QString(),
+                       QWidget *parent = nullptr);
     ~TFormMain() override;
 
     // The size rule: a window narrower than 800 pixels becomes 800 × 640.
@@ -53,6 +55,7 @@ public:
     QImage backgroundPicture() const override;
     void setBackgroundPicture(const QImage &picture) override;
     QString appPath() const override { return AppPath; }
+    QString dataPath() const override { return m_dataPath; }
     QString serviceSite() const override { return m_serviceSite; }
     void showFirstTab() override;
     // A notice of a command: shown in the status bar at once.
@@ -185,6 +188,7 @@ private:
 
     TDownloadIEInterface *TabManager = nullptr;
     QString AppPath;
+    QString m_dataPath;
     int ActiveFrameIndex = -1;
     TDm *Dm = nullptr;
     PageDialogs *Dialogs = nullptr;

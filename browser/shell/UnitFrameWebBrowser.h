@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 
 class QUrl;
@@ -33,6 +35,14 @@ class TFrameWebBrowser : public QFrame
 public:
     TFrameWebBrowser(TFrameHost *host, QWidget *parent = nullptr);
 
+    // What the status bar says while the tab of a page that was refused a
+    // new window is current.
+    static const QString NewWindowBlockedText;
+    // A page opens a new tab only from the user's click or key, and at most
+    // this many within NewTabBurstMs.
+    static constexpr int NewTabBurstLimit = 5;
+    static constexpr int NewTabBurstMs = 10000;
+
     WebBrowser *WebAction = nullptr;
 
     // What the status bar shows while this frame's tab is the current one:
@@ -41,9 +51,15 @@ public:
     QString statusText() const { return m_statusText; }
     int progress() const { return m_progress; }
     int progressMaximum() const { return m_progressMaximum; }
+    // The page was refused a new window since it last navigated, and how
+    // many it was refused in all.
+    bool newWindowBlocked() const { return m_newWindowBlocked; }
+    int blockedNewWindows() const { return m_blockedNewWindows; }
+    // This frame's tab is the current one.
+    bool isOnCurrentTab() const;
 
 private slots:
-    void WebActionNewWindow2(WebBrowser **newBrowser, bool *cancel);
+    void WebActionNewWindow2(WebBrowser **newBrowser, bool *cancel, bool userInitiated);
     void WebActionTitleChange(const QString &title);
     void WebActionStatusTextChange(const QString &text);
     void WebActionProgressChange(int progress, int maximum);
@@ -52,8 +68,14 @@ private slots:
     void WebActionWindowClosing();
 
 private:
+    bool newTabAllowed(bool userInitiated);
+
     TFrameHost *m_host;
     QString m_statusText;
     int m_progress = 0;
     int m_progressMaximum = 0;
+    bool m_newWindowBlocked = false;
+    int m_blockedNewWindows = 0;
+    QElapsedTimer m_clock;
+    QList<qint64> m_newTabTimes;
 };

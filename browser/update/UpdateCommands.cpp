@@ -48,6 +48,13 @@ void TUpdateCommands::N85Click()
 {
     if (m_worker)
         return;  // one check at a time
+    // The updater replaces files in the program folder; an installed one is
+    // the system's, and so are its updates.
+    if (!m_host.appPathWritable()) {
+        showNotice(QStringLiteral("程序目录不可写，请用系统的软件管理升级。"));
+        emit checkFinished(UpdateCheckResult::Outcome::Failed);
+        return;
+    }
 
     // reg is read here, on the window's thread: the store's connection is
     // not shared with the worker.

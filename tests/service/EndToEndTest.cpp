@@ -1,4 +1,5 @@
 // Runs the real lzservice on a free loopback port and files and looks up favourites over HTTP.
+#include "Backends.h"
 #include "QueryText.h"
 #include "TempDir.h"
 
@@ -30,11 +31,24 @@ std::size_t count(const std::string &text, const std::string &piece)
     return n;
 }
 
-TEST(EndToEndTest, FilesAndFindsThroughTheRealProgram)
-{
+// The program on each backend.
+class EndToEndTest : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.valid());
+        place = StorePlace(GetParam(), dir);
+        ASSERT_EQ(place.error(), "");
+    }
     TempDir dir;
-    ASSERT_TRUE(dir.valid());
-    ServiceProcess service(dir.file("service.db"));
+    StorePlace place;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndToEndTest, kBothBackends, backendName);
+
+TEST_P(EndToEndTest, FilesAndFindsThroughTheRealProgram)
+{
+    ServiceProcess service(place.location());
     const int port = service.waitForPort();
     ASSERT_GT(port, 0);
 
@@ -94,19 +108,17 @@ TEST(EndToEndTest, FilesAndFindsThroughTheRealProgram)
     EXPECT_EQ(service.stop(), 0);
 }
 
-TEST(EndToEndTest, FavouritesOutliveARestart)
+TEST_P(EndToEndTest, FavouritesOutliveARestart)
 {
-    TempDir dir;
-    ASSERT_TRUE(dir.valid());
     const Filed f{"重启以后", "http://example.com/", "空", "", "2024-05-01"};
     {
-        ServiceProcess service(dir.file("service.db"));
+        ServiceProcess service(place.location());
         const int port = service.waitForPort();
         ASSERT_GT(port, 0);
         ASSERT_EQ(httpRequest(port, filingPath(f)).status, 200);
         EXPECT_EQ(service.stop(), 0);
     }
-    ServiceProcess service(dir.file("service.db"));
+    ServiceProcess service(place.location());
     const int port = service.waitForPort();
     ASSERT_GT(port, 0);
     EXPECT_NE(httpRequest(port, "/findSubmit.asp?strcheck=").body.find("重启以后"), std::string::npos);

@@ -1,3 +1,4 @@
+#include "Backends.h"
 #include "FavouritesService.h"
 #include "QueryText.h"
 #include "TempDir.h"
@@ -34,12 +35,15 @@ std::string lookup(const std::string &password)
     return "/findSubmit.asp?strcheck=" + percentEncode(password);
 }
 
-class FavouritesServiceTest : public testing::Test {
+// The service on a fresh store of one backend.
+class ServiceOnStore {
 protected:
-    void SetUp() override
+    void openService(Backend backend)
     {
         ASSERT_TRUE(dir.valid());
-        store = std::make_unique<FavouritesStore>(dir.file("fav.db"));
+        const StorePlace place(backend, dir);
+        ASSERT_EQ(place.error(), "");
+        store = place.open();
         service = std::make_unique<FavouritesService>(*store, [] { return std::string(kToday); });
     }
 
@@ -47,6 +51,13 @@ protected:
     std::unique_ptr<FavouritesStore> store;
     std::unique_ptr<FavouritesService> service;
 };
+
+class FavouritesServiceTest : public ServiceOnStore, public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override { openService(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, FavouritesServiceTest, kBothBackends, backendName);
 
 struct RequestCase {
     const char *name;
@@ -92,11 +103,16 @@ std::vector<RequestCase> requestCases()
     };
 }
 
-class RequestStatusTest : public FavouritesServiceTest, public testing::WithParamInterface<RequestCase> {};
+// Every row on both backends.
+class RequestStatusTest : public ServiceOnStore,
+                          public testing::TestWithParam<std::tuple<RequestCase, Backend>> {
+protected:
+    void SetUp() override { openService(std::get<1>(GetParam())); }
+};
 
 TEST_P(RequestStatusTest, AnswersWithStatus)
 {
-    const RequestCase &c = GetParam();
+    const RequestCase &c = std::get<0>(GetParam());
     const Reply reply = service->handle("GET", c.target);
     EXPECT_EQ(reply.status, c.status);
     if (c.status != 302) {
@@ -108,10 +124,13 @@ TEST_P(RequestStatusTest, AnswersWithStatus)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RequestStatusTest, testing::ValuesIn(requestCases()),
-                         [](const testing::TestParamInfo<RequestCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, RequestStatusTest, testing::Combine(testing::ValuesIn(requestCases()), kBothBackends),
+                         [](const testing::TestParamInfo<std::tuple<RequestCase, Backend>> &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) == Backend::Sqlite ? "_Sqlite" : "_Postgres");
+                         });
 
-TEST_F(FavouritesServiceTest, OnlyGetFiles)
+TEST_P(FavouritesServiceTest, OnlyGetFiles)
 {
     const std::string request = filing("t", "http://a.cn/", "");
     for (const char *method : {"POST", "PUT", "DELETE", "HEAD", "OPTIONS"}) {
@@ -124,7 +143,7 @@ TEST_F(FavouritesServiceTest, OnlyGetFiles)
     EXPECT_TRUE(store->find("", 10).empty());
 }
 
-TEST_F(FavouritesServiceTest, LookupPageEscapesWhatWasFiled)
+TEST_P(FavouritesServiceTest, LookupPageEscapesWhatWasFiled)
 {
     ASSERT_EQ(service->handle("GET", filing("<b>粗</b> & 细", "http://a.cn/?q=\"x\"&y=<1>", "pw")).status, 200);
 
@@ -137,7 +156,7 @@ TEST_F(FavouritesServiceTest, LookupPageEscapesWhatWasFiled)
     EXPECT_NE(page.body.find("<td>空</td><td>2024-05-01</td>"), std::string::npos);
 }
 
-TEST_F(FavouritesServiceTest, ScriptAddressIsShownButNotLinked)
+TEST_P(FavouritesServiceTest, ScriptAddressIsShownButNotLinked)
 {
     ASSERT_EQ(service->handle("GET", filing("点我", "javascript:alert(document.cookie)", "pw")).status, 200);
 
@@ -147,7 +166,7 @@ TEST_F(FavouritesServiceTest, ScriptAddressIsShownButNotLinked)
     EXPECT_EQ(page.body.find("<script"), std::string::npos);
 }
 
-TEST_F(FavouritesServiceTest, NoFavouritesGivesAClearPage)
+TEST_P(FavouritesServiceTest, NoFavouritesGivesAClearPage)
 {
     service->handle("GET", filing("t", "http://a.cn/", "pw"));
     const Reply page = service->handle("GET", lookup("wrong"));
@@ -156,7 +175,7 @@ TEST_F(FavouritesServiceTest, NoFavouritesGivesAClearPage)
     EXPECT_EQ(page.body.find("http://a.cn/"), std::string::npos);
 }
 
-TEST_F(FavouritesServiceTest, BlanksAroundPasswordDoNotSeparateFilingFromLookup)
+TEST_P(FavouritesServiceTest, BlanksAroundPasswordDoNotSeparateFilingFromLookup)
 {
     // The import sends the password as typed, the lookup trimmed; both meet under one key.
     service->handle("GET", filing("t", "http://a.cn/", "  pw "));
@@ -164,7 +183,7 @@ TEST_F(FavouritesServiceTest, BlanksAroundPasswordDoNotSeparateFilingFromLookup)
     EXPECT_NE(service->handle("GET", lookup(" pw ")).body.find("http://a.cn/"), std::string::npos);
 }
 
-TEST_F(FavouritesServiceTest, MissingDateMeansToday)
+TEST_P(FavouritesServiceTest, MissingDateMeansToday)
 {
     ASSERT_EQ(service->handle("GET", "/Internet.asp?ss_Title=t&ss_Addr=http%3A%2F%2Fa.cn%2F&ss_Check=").status, 200);
     const auto found = store->find("", 10);
@@ -173,7 +192,7 @@ TEST_F(FavouritesServiceTest, MissingDateMeansToday)
     EXPECT_EQ(found.front().category, "");
 }
 
-TEST_F(FavouritesServiceTest, FilingTwiceSaysSoAndKeepsOne)
+TEST_P(FavouritesServiceTest, FilingTwiceSaysSoAndKeepsOne)
 {
     const std::string request = filing("百度", "http://www.baidu.com/", "pw");
     EXPECT_NE(service->handle("GET", request).body.find("已收藏"), std::string::npos);
@@ -181,7 +200,14 @@ TEST_F(FavouritesServiceTest, FilingTwiceSaysSoAndKeepsOne)
     EXPECT_EQ(store->find("pw", 10).size(), 1u);
 }
 
-TEST_F(FavouritesServiceTest, SearchGoesToTheChosenEngine)
+TEST_P(FavouritesServiceTest, HealthSaysTheDatabaseAnswers)
+{
+    const Reply reply = service->health();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "ok\n");
+}
+
+TEST_P(FavouritesServiceTest, SearchGoesToTheChosenEngine)
 {
     Reply reply = service->handle("GET", "/search.asp?se=baidu&q=%E5%B2%9A%E8%88%9F+%26+x");
     EXPECT_EQ(reply.location, "https://www.baidu.com/s?wd=%E5%B2%9A%E8%88%9F%20%26%20x");
@@ -189,7 +215,7 @@ TEST_F(FavouritesServiceTest, SearchGoesToTheChosenEngine)
     EXPECT_EQ(reply.location, "https://www.sogou.com/");
 }
 
-TEST_F(FavouritesServiceTest, StartPageOffersSearchLookupAndLinksWithoutScripts)
+TEST_P(FavouritesServiceTest, StartPageOffersSearchLookupAndLinksWithoutScripts)
 {
     const std::string page = service->handle("GET", "/Find.asp?bs=1&sql=2006-03-30").body;
     EXPECT_NE(page.find("<html lang=\"zh-CN\">"), std::string::npos);

@@ -59,8 +59,9 @@ public:
     }
     static void TearDownTestSuite()
     {
-        if (port_)
+        if (port_) {
             EXPECT_EQ(service_->stop(), 0);
+        }
         delete service_;
         delete dir_;
     }

@@ -131,6 +131,7 @@ struct OptionsCase {
     std::string host;
     int port;
     std::string data;
+    std::string database = "";
 };
 
 class OptionsTest : public testing::TestWithParam<OptionsCase> {};
@@ -148,6 +149,7 @@ TEST_P(OptionsTest, ReadsTheCommandLine)
     EXPECT_EQ(options.host, c.host);
     EXPECT_EQ(options.port, c.port);
     EXPECT_EQ(options.dataFile, c.data);
+    EXPECT_EQ(options.database, c.database);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionsCase{"PortTooBig", {"--port", "65536"}, false, "", 0, ""},
                     OptionsCase{"PortNotANumber", {"--port", "80x"}, false, "", 0, ""},
                     OptionsCase{"MissingValue", {"--data"}, false, "", 0, ""},
-                    OptionsCase{"Unknown", {"--verbose"}, false, "", 0, ""}),
+                    OptionsCase{"Unknown", {"--verbose"}, false, "", 0, ""},
+                    OptionsCase{"Postgres", {"--database", "postgresql:///lz?host=/run/pg"}, true, "127.0.0.1", 8035,
+                                "", "postgresql:///lz?host=/run/pg"},
+                    OptionsCase{"PostgresShortScheme", {"--database=postgres://u@db/lz"}, true, "127.0.0.1", 8035, "",
+                                "postgres://u@db/lz"},
+                    OptionsCase{"DatabaseNotPostgres", {"--database", "lz.db"}, false, "", 0, ""},
+                    OptionsCase{"DataAndDatabase", {"--data", "a.db", "--database", "postgresql:///lz"}, false, "", 0, ""},
+                    OptionsCase{"MigrateWithoutDatabase", {"--migrate-from", "a.db"}, false, "", 0, ""},
+                    OptionsCase{"MigrateWithSecretFile",
+                                {"--migrate-from", "a.db", "--database", "postgresql:///lz", "--secret-file", "s"},
+                                false, "", 0, ""},
+                    OptionsCase{"NoConnections", {"--database-connections", "0"}, false, "", 0, ""}),
     [](const testing::TestParamInfo<OptionsCase> &info) { return info.param.name; });
 
 } // namespace

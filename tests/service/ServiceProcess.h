@@ -17,17 +17,20 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 extern char **environ;
 
 // The program, started with "--port 0" and the given options; ended with SIGTERM.
+// `store` is its SQLite data file or its PostgreSQL database ("postgresql://…").
 class ServiceProcess {
 public:
-    explicit ServiceProcess(const std::string &dataFile, const std::vector<std::string> &options = {})
+    explicit ServiceProcess(const std::string &store, const std::vector<std::string> &options = {})
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -38,7 +41,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         std::vector<std::string> args = {LZSERVICE_PROGRAM, "--host", "127.0.0.1", "--port", "0",
-                                         "--data", dataFile};
+                                         store.rfind("postgresql://", 0) == 0 ? "--database" : "--data", store};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char *> argv;
         for (auto &a : args)
@@ -100,6 +103,28 @@ private:
     int out_ = -1;
     bool stopped_ = false;
 };
+
+// Runs the program to its end with `args`; its exit status (-1: it did not exit) and
+// everything it printed.
+inline std::pair<int, std::string> runProgram(const std::vector<std::string> &args)
+{
+    std::string command = LZSERVICE_PROGRAM;
+    for (const auto &arg : args) {
+        command += " '";
+        for (const char c : arg)
+            command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += "'";
+    }
+    std::string output;
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return {-1, ""};
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
 
 struct HttpReply {
     int status = 0;                              // 0: no reply (closed or timed out)

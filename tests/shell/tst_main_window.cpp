@@ -1,5 +1,6 @@
 // The real main window with the real Qt WebEngine against pages served from
 // 127.0.0.1 by the test itself.
+#include "PageInput.h"
 
 #include "browser/common/AddressRules.h"
 #include "browser/shell/DownloadIEInterface.h"
@@ -141,7 +142,8 @@ void MainWindowTest::initTestCase()
     m_server.setPage(QStringLiteral("/a.html"),
                      page("Page A long title",
                           "<a id=\"blank\" href=\"/b.html\" target=\"_blank\">b</a>"
-                          "<a id=\"same\" href=\"/b.html\">b here</a>"));
+                          "<a id=\"same\" href=\"/b.html\">b here</a>"
+                          "<button id=\"open\" onclick=\"window.open('/c.html')\">c</button>"));
     m_server.setPage(QStringLiteral("/b.html"), page("Page B"));
     m_server.setPage(QStringLiteral("/c.html"), page("Page C"));
     m_server.setPage(QStringLiteral("/stale.html"), page("Stale"));
@@ -280,15 +282,17 @@ void MainWindowTest::newWindowsBecomeTabs()
     // new window must not open it first.
     m_w->tabManager()->PendingUrl = QStringLiteral("Stale") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/stale.html"));
 
-    evaluateScript(a->page(), QStringLiteral("document.getElementById('blank').click()"));
+    // Only the user's own click opens a window.
+    QVERIFY(PageInput::click(a, QStringLiteral("blank")));
     QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->count(), 3, Timeout);
     QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 2);
     WebBrowser *b = m_w->tabManager()->FrameList.at(1)->WebAction;
     QVERIFY(waitForPage(b, QStringLiteral("/b.html")));
     QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->tabText(2), QStringLiteral("Page B"), Timeout);
 
-    // window.open from the tab behind.
-    evaluateScript(a->page(), QStringLiteral("window.open('/c.html'); true"));
+    // window.open from a click on a button.
+    named<TabControl>(m_w, "PclParent")->setCurrentIndex(1);
+    QVERIFY(PageInput::click(a, QStringLiteral("open")));
     QTRY_COMPARE_WITH_TIMEOUT(named<TabControl>(m_w, "PclParent")->count(), 4, Timeout);
     QCOMPARE(named<TabControl>(m_w, "PclParent")->currentIndex(), 3);
     WebBrowser *c = m_w->tabManager()->FrameList.at(2)->WebAction;

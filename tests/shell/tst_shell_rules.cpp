@@ -14,8 +14,8 @@ private slots:
     void doubleBarIsGbkA1AC();
     void addressBarAddress_data();
     void addressBarAddress();
-    void afterDoubleBarNeverCutsACharacter_data();
-    void afterDoubleBarNeverCutsACharacter();
+    void pageTitle_data();
+    void pageTitle();
     void tabCaption_data();
     void tabCaption();
     void addressItem_data();
@@ -54,19 +54,16 @@ void ShellRulesTest::addressBarAddress_data()
     QTest::newRow("apostrophes after the bar") << (QStringLiteral("t") + bar + QStringLiteral("http://x/it's'"))
                                                << QStringLiteral("http://x/its");
     QTest::newRow("apostrophes without a bar") << QStringLiteral("'http://x/a'") << QStringLiteral("http://x/a");
-    QTest::newRow("exactly 100 bytes") << (QStringLiteral("t") + bar + a100) << a100;
-    QTest::newRow("more than 100 bytes") << (QStringLiteral("t") + bar + a100 + QStringLiteral("bcd")) << a100;
-    // The 100 bytes are counted before the apostrophes go.
-    QTest::newRow("apostrophes count in the 100 bytes")
-        << (QStringLiteral("t") + bar + QString(10, QLatin1Char('\'')) + a100) << QString(90, QLatin1Char('a'));
-    QTest::newRow("Chinese fits exactly")
-        << (QStringLiteral("t") + bar + QString(98, QLatin1Char('a')) + QStringLiteral("中"))
-        << (QString(98, QLatin1Char('a')) + QStringLiteral("中"));
-    QTest::newRow("cut inside a Chinese character")
-        << (QStringLiteral("t") + bar + QString(99, QLatin1Char('a')) + QStringLiteral("中"))
-        << QString(99, QLatin1Char('a'));
-    QTest::newRow("50 Chinese characters are 100 bytes")
-        << (QStringLiteral("t") + bar + QString(51, QChar(0x4E2D))) << QString(50, QChar(0x4E2D));
+    // The address after the bar is taken whole: a cut one opened another page.
+    QTest::newRow("150-byte address after the bar")
+        << (QStringLiteral("t") + bar + long150) << long150;
+    QTest::newRow("Chinese address after the bar, whole")
+        << (QStringLiteral("t") + bar + a100 + QStringLiteral("中文")) << (a100 + QStringLiteral("中文"));
+    QTest::newRow("apostrophes of a long address all go")
+        << (QStringLiteral("t") + bar + QString(10, QLatin1Char('\'')) + a100 + QStringLiteral("'"))
+        << a100;
+    const QString huge = QStringLiteral("http://127.0.0.1/") + QString(AddressRules::MaxAddressLength - 17, QLatin1Char('y'));
+    QTest::newRow("2 MB address") << (QStringLiteral("t") + bar + huge) << huge;
 }
 
 void ShellRulesTest::addressBarAddress()
@@ -74,38 +71,6 @@ void ShellRulesTest::addressBarAddress()
     QFETCH(QString, text);
     QFETCH(QString, address);
     QCOMPARE(AddressRules::addressBarAddress(text), address);
-}
-
-// GB18030 encodes some characters in four bytes; none is ever cut.
-void ShellRulesTest::afterDoubleBarNeverCutsACharacter_data()
-{
-    QTest::addColumn<QString>("tail");
-    QTest::addColumn<int>("bytes");
-
-    QTest::newRow("ASCII") << QStringLiteral("b") << 1;
-    QTest::newRow("GBK character") << QStringLiteral("中") << 2;
-    QTest::newRow("four-byte BMP character") << QStringLiteral("\u00FF") << 4;
-    QTest::newRow("character outside the BMP") << QString::fromUcs4(U"\U00020000") << 4;
-}
-
-void ShellRulesTest::afterDoubleBarNeverCutsACharacter()
-{
-    QFETCH(QString, tail);
-    QFETCH(int, bytes);
-    QCOMPARE(TextCodec::toGb18030(tail).size(), bytes);
-    const QString bar = AddressRules::DoubleBar;
-    // Every filler length around the limit: the result fits in 100 bytes and
-    // is a whole-character prefix of the text.
-    for (int filler = 90; filler <= 100; ++filler) {
-        const QString after = QString(filler, QLatin1Char('a')) + tail + tail;
-        const QString got = AddressRules::afterDoubleBar(QStringLiteral("t") + bar + after);
-        QVERIFY2(TextCodec::toGb18030(got).size() <= 100, qPrintable(QString::number(filler)));
-        QVERIFY(after.startsWith(got));
-        QVERIFY2(!got.endsWith(QChar(0xD840)), "a surrogate pair was cut");
-        // A whole character that still fits is never dropped.
-        const int expected = qMin(after.size(), filler + (100 - filler) / bytes * tail.size());
-        QCOMPARE(got.size(), expected);
-    }
 }
 
 void ShellRulesTest::tabCaption_data()
@@ -118,9 +83,40 @@ void ShellRulesTest::tabCaption_data()
     QTest::newRow("9 characters") << QStringLiteral("123456789") << QStringLiteral("12345678...");
     QTest::newRow("8 Chinese") << QStringLiteral("一二三四五六七八") << QStringLiteral("一二三四五六七八");
     QTest::newRow("9 Chinese") << QStringLiteral("一二三四五六七八九") << QStringLiteral("一二三四五六七八...");
+    // Direction controls take no place in a caption.
+    QTest::newRow("override stripped before the cut")
+        << QStringLiteral("ab\u202Ecdefgh\u202C") << QStringLiteral("abcdefgh");
+    QTest::newRow("double bar in a title") << QStringLiteral("a\u2016b") << QStringLiteral("a|b");
     QTest::newRow("pair across the 8th place")
         << (QStringLiteral("1234567") + QString::fromUcs4(U"\U00020000") + QStringLiteral("9"))
         << QStringLiteral("1234567...");
+}
+
+void ShellRulesTest::pageTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << QStringLiteral("新浪首页 | news") << QStringLiteral("新浪首页 | news");
+    QTest::newRow("right-to-left override and its end")
+        << QStringLiteral("\u202Egpj.exe\u202C") << QStringLiteral("gpj.exe");
+    QTest::newRow("override without its end") << QStringLiteral("ltr_t\u202Eexe.jpg") << QStringLiteral("ltr_texe.jpg");
+    QTest::newRow("embeddings LRE RLE PDF LRO")
+        << QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd") << QStringLiteral("abcd");
+    QTest::newRow("isolates LRI RLI FSI PDI")
+        << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << QStringLiteral("abc");
+    QTest::newRow("marks LRM RLM ALM") << QStringLiteral("a\u200Eb\u200Fc\u061Cd") << QStringLiteral("abcd");
+    QTest::newRow("Hebrew text stays") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    QTest::newRow("double bars become bars")
+        << (QStringLiteral("a") + AddressRules::DoubleBar + QStringLiteral("http://evil/") + AddressRules::DoubleBar)
+        << QStringLiteral("a|http://evil/|");
+}
+
+void ShellRulesTest::pageTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    QCOMPARE(AddressRules::pageTitle(title), shown);
 }
 
 void ShellRulesTest::tabCaption()
@@ -144,6 +140,13 @@ void ShellRulesTest::addressItem_data()
                            << (QStringLiteral("新浪") + bar + QStringLiteral("http://sina.com.cn"));
     QTest::newRow("empty title") << 0 << QString() << QStringLiteral("http://a/")
                                  << (bar + QStringLiteral("http://a/"));
+    // A stored title with a double bar or a direction override cannot take
+    // the place of the address.
+    QTest::newRow("double bar in the title")
+        << 0 << (QStringLiteral("x") + bar + QStringLiteral("http://other/")) << QStringLiteral("http://a/")
+        << (QStringLiteral("x|http://other/") + bar + QStringLiteral("http://a/"));
+    QTest::newRow("override in the title") << 0 << QStringLiteral("\u202Etxt.exe") << QStringLiteral("http://a/")
+                                           << (QStringLiteral("txt.exe") + bar + QStringLiteral("http://a/"));
 }
 
 void ShellRulesTest::addressItem()

@@ -79,6 +79,7 @@ public:
     QImage backgroundPicture() const override { return m_background; }
     void setBackgroundPicture(const QImage &picture) override { m_background = picture; }
     QString appPath() const override { return m_appPath; }
+    bool appPathWritable() const override { return m_writable; }
     QString serviceSite() const override { return {}; }
     void showFirstTab() override {}
     void showStatus(const QString &) override {}
@@ -90,6 +91,7 @@ public:
 
     QAction *n85() const { return m_n85; }
     QWidget m_window;
+    bool m_writable = true;
 
 private:
     QString m_appPath;
@@ -126,6 +128,7 @@ private slots:
     void check_data();
     void check();
     void storeErrorIsShown();
+    void installedProgramLeavesUpdatesToTheSystem();
     void commandIsOffWhileChecking();
     void noticeLooksRight();
     void mainWindowOffersTheCheck();
@@ -365,6 +368,25 @@ void TestUpdateCheck::storeErrorIsShown()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("无法读取升级设置：")) && errors.first().contains(QLatin1String("lzdat.dll")),
              qPrintable(errors.first()));
+    QCOMPARE(programFiles(m_app->path()), QStringList());
+    QVERIFY(host.n85()->isEnabled());
+}
+
+// An installed program (its folder not writable) asks no server anything and
+// says where its updates come from.
+void TestUpdateCheck::installedProgramLeavesUpdatesToTheSystem()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    FakeHost host(m_app->path() + QLatin1Char('/'));
+    host.m_writable = false;
+    host.store()->setUpdateHost(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    TUpdateCommands commands(host, m_publicKey);
+    QStringList notices, errors;
+    runCheck(host, commands, &notices, &errors);
+    QCOMPARE(notices, QStringList{QStringLiteral("程序目录不可写，请用系统的软件管理升级。")});
+    QCOMPARE(errors, QStringList());
+    QVERIFY(!server.hasPendingConnections());
     QCOMPARE(programFiles(m_app->path()), QStringList());
     QVERIFY(host.n85()->isEnabled());
 }

@@ -1,0 +1,48 @@
+# `cmake --install` lays out the program folder under the prefix
+# (<prefix>/lib/lzie: the browser and the delivered store), a command
+# <prefix>/bin/lzie, a desktop entry and an icon. CPack makes a Debian package
+# of the same (`cpack -G DEB` in the build folder).
+#
+# An installed program folder is not writable by its users: the browser then
+# keeps its web profile and a copy of the delivered store in the user's data
+# folder (see browser/common/ProgramFolders.h).
+set(LZ_INSTALL_DIR "lib/lzie" CACHE STRING "The program folder, relative to the install prefix")
+
+install(TARGETS lzie RUNTIME DESTINATION "${LZ_INSTALL_DIR}")
+install(FILES "${LZ_APP_DIR}/lzdat.dll" DESTINATION "${LZ_INSTALL_DIR}"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The desktop entry names the program by its full path, which is known only
+# when installing (a package installs under its own prefix).
+install(CODE "
+  set(LZ_EXE \"\${CMAKE_INSTALL_PREFIX}/${LZ_INSTALL_DIR}/岚舟浏览器.exe\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/lzie.desktop.in\" \"${PROJECT_BINARY_DIR}/lzie.desktop\" @ONLY)
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(CREATE_LINK \"../${LZ_INSTALL_DIR}/岚舟浏览器.exe\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/lzie\" SYMBOLIC)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/lzie\")
+")
+install(FILES "${PROJECT_BINARY_DIR}/lzie.desktop" DESTINATION share/applications)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/lzie.svg" DESTINATION share/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lzie)
+set(CPACK_PACKAGE_VENDOR "岚舟Browser")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "岚舟Browser: a skinned, tabbed web browser with a Simplified Chinese interface")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "岚舟Browser maintainers <lzie@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+# CPack's dpkg-shlibdeps step cannot read the program's Chinese file name, so
+# the libraries are listed here as dpkg-shlibdeps gives them for the built
+# program (update the list when the browser links another library), with what
+# is not linked: the window-system plug-ins, the Chinese translations, fonts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libcurl4 (>= 7.16.2), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.2.0), \
+libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6svg6 (>= 6.2.0), libqt6webenginecore6 (>= 6.3.0), \
+libqt6webenginecore6-bin (>= 6.3.0), libqt6webenginewidgets6 (>= 6.2.2), libqt6widgets6 (>= 6.3.0), \
+libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \
+qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
+include(CPack)
