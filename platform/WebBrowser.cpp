@@ -120,13 +120,6 @@ WebBrowser::WebBrowser(WebContext *context, QWidget *parent)
     setFocusProxy(m_view);
     connectPage(page);
 
-    // Ctrl+F on the page opens the find dialog.
-    auto *find = new QAction(this);
-    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QAction::triggered, this, [this] { dialogs()->showFind(this); });
-    addAction(find);
-
     // A print of CmdPrint is over: its printer goes.
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
         if (!m_printer)

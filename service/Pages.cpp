@@ -27,6 +27,7 @@ th { color: #666; font-weight: normal; background: #f7f9fb; }
 td.addr { color: #555; font-size: 13px; }
 .note { color: #777; font-size: 13px; }
 .error h1 { color: #b03a2e; }
+input, select, button, textarea, table { font-family: inherit; }
 )css";
 
 

@@ -2,6 +2,8 @@
 // background picture, light flat buttons and boxes, passwords masked with "*".
 #pragma once
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QString>
 
 inline QString dialogStyleSheet()
@@ -22,4 +24,28 @@ inline QString dialogStyleSheet()
         "QTableView { background: rgba(255, 255, 255, 225); border: 1px solid #7F9DB9; outline: 0;"
         "  selection-background-color: #3169C6; selection-color: white; }"
         "QTableView::item { border-bottom: 1px solid #D8DEE8; padding-left: 3px; }");
+}
+
+// A wrapped label whose first line ends right after the first breakAfter of
+// its text (a punctuation mark), not inside a word: the label becomes as wide
+// as the text up to there, and tall enough for all of it. Its left edge stays.
+inline void wrapAfter(QLabel *label, const QString &breakAfter)
+{
+    const QString text = label->text();
+    const int at = text.indexOf(breakAfter);
+    if (at < 0)
+        return;
+    const int clause = at + breakAfter.size();
+    label->ensurePolished();
+    // The narrowest width at which the label's own line breaking ends the
+    // first line right after the clause.
+    const QFontMetrics metrics(label->font());
+    int width = metrics.horizontalAdvance(text.left(clause));
+    for (int tries = 0; tries < 64; ++tries, ++width) {
+        const QRect first = metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text.left(clause));
+        if (first.height() <= metrics.height() + 1)
+            break;
+    }
+    label->setWordWrap(true);
+    label->resize(width + 1, qMax(label->height(), label->heightForWidth(width + 1)));
 }

@@ -66,6 +66,8 @@ TfrmLzFav::TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender)
     Label1 = new QLabel(QStringLiteral("LZ 加密密码作为个人收藏的依据，以便日后个人查看。"), bottomPanel);
     Label1->setGeometry(8, 4, 290, 34);
     Label1->setWordWrap(true);
+    // The second line starts a clause, rather than holding the last word alone.
+    wrapAfter(Label1, QStringLiteral("，"));
 
     suiCheckBox1 = new QCheckBox(QStringLiteral("是否输入加密密码"), bottomPanel);
     suiCheckBox1->setGeometry(8, 38, 150, 20);

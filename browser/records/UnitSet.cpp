@@ -75,7 +75,9 @@ TfrmSet::TfrmSet(TMainHost &host)
     }
     bbtnsel = new QPushButton(QString::fromUtf8(kSelCaption), suiGroupBox2);
     bbtnsel->setObjectName(QStringLiteral("bbtnsel"));
+    // Wide enough for the marked caption, with room on both sides.
     bbtnsel->setGeometry(14 + 6 * 36, 32, 58, 19);
+    bbtnsel->setFixedWidth(qMax(58, bbtnsel->fontMetrics().horizontalAdvance(QString::fromUtf8(kSelMarked)) + 18));
     connect(bbtnsel, &QPushButton::clicked, this, [this] { P_btn(bbtnsel); });
 
     auto button = [this](const char *name, const QString &caption, int x) {

@@ -28,6 +28,19 @@ TfrmDe::TfrmDe(QWidget *owner)
     bbtnClose = button("bbtnClose", QStringLiteral("取消"), 219);
     bbtnOk->setDefault(true);
 
+    // The question stands on one line: its quotes and commas leave no break
+    // that does not cut a word. The dialog grows to hold it; the buttons
+    // stay centred below.
+    Label1->setWordWrap(false);
+    Label1->ensurePolished();
+    const int textWidth = Label1->sizeHint().width();
+    const int dialogWidth = qMax(330, textWidth + 2 * 24);
+    setDesignSize(dialogWidth, 130);
+    Label1->setGeometry((dialogWidth - textWidth) / 2, 28, textWidth, 44);
+    const int shift = (dialogWidth - 330) / 2;
+    for (QPushButton *b : {bbtnOk, SpeedButton1, bbtnClose})
+        b->move(b->x() + shift, b->y());
+
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmDe::bbtnOkClick);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfrmDe::SpeedButton1Click);
     connect(bbtnClose, &QPushButton::clicked, this, &TfrmDe::bbtnCloseClick);

@@ -59,11 +59,26 @@ TfrmQc::TfrmQc(TMainHost &host)
         b->setGeometry(x, 61, w, 24);
         return b;
     };
+    // Buttons as wide as their captions need; each keeps its gap to the one
+    // before it.
+    auto fitRow = [](std::initializer_list<QPushButton *> row) {
+        int x = (*row.begin())->x();
+        int previousEnd = x;
+        for (QPushButton *b : row) {
+            const int gap = b->x() - previousEnd;
+            previousEnd = b->x() + b->width();
+            b->ensurePolished();
+            const int width = qMax(b->width(), b->minimumSizeHint().width());
+            b->setGeometry(x + gap, b->y(), width, b->height());
+            x = b->x() + width;
+        }
+    };
     btnOpen = button("btnOpen", QStringLiteral("打开"), 282, 48);
     SpeedButton1 = button("SpeedButton1", QStringLiteral("修改"), 334, 48);
     bbtnOk = button("bbtnOk", QStringLiteral("删除"), 386, 48);
     btnqbb = button("btnqbb", QStringLiteral("清空所有"), 438, 58);
     bbtnClose = button("bbtnClose", QStringLiteral("取消"), 500, 44);
+    fitRow({btnOpen, SpeedButton1, bbtnOk, btnqbb, bbtnClose});
 
     adoqQc = new TRecordsModel(host.store(), this);
     DBGrid1 = new QTableView(this);
@@ -94,6 +109,10 @@ TfrmQc::TfrmQc(TMainHost &host)
     fDate->setObjectName(QStringLiteral("fDate"));
     fDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     fDate->setCalendarPopup(true);
+    // The grid's row rules are not for the calendar's days: with them its
+    // rows grow and the last week falls off the bottom.
+    fDate->calendarWidget()->setStyleSheet(QStringLiteral(
+        "QTableView { background: white; border: none; } QTableView::item { border: none; padding: 0px; }"));
     fDate->setGeometry(326, 404, 120, 24);
 
     connect(DBGrid1, &QTableView::clicked, this, &TfrmQc::DBGrid1CellClick);

@@ -1,4 +1,5 @@
 #include "browser/shell/DownloadManager.h"
+#include "browser/shell/SaveFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -140,7 +141,7 @@ QString DownloadManager::askPath(const QString &suggestedPath)
 {
     if (m_chooser)
         return m_chooser(suggestedPath);
-    return QFileDialog::getSaveFileName(parentWidget(), QStringLiteral("文件下载"), suggestedPath);
+    return chooseSaveFile(parentWidget(), QStringLiteral("文件下载"), suggestedPath);
 }
 
 void DownloadManager::downloadRequested(QWebEngineDownloadRequest *download)

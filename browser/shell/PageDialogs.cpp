@@ -1,4 +1,5 @@
 #include "browser/shell/PageDialogs.h"
+#include "browser/shell/SaveFileDialog.h"
 
 #include "platform/WebContext.h"
 
@@ -208,9 +209,8 @@ bool PageDialogs::chooseSaveAs(WebBrowser *browser, QString *path,
     const QString single = QStringLiteral("网页，仅 HTML (*.htm *.html)");
     const QString archive = QStringLiteral("Web 档案，单个文件 (*.mht *.mhtml)");
     QString filter = archive;
-    const QString chosen = QFileDialog::getSaveFileName(browser->window(), QStringLiteral("保存网页"), *path,
-                                                        QStringList{complete, single, archive}.join(QStringLiteral(";;")),
-                                                        &filter);
+    const QString chosen = chooseSaveFile(browser->window(), QStringLiteral("保存网页"), *path,
+                                          QStringList{complete, single, archive}.join(QStringLiteral(";;")), &filter);
     if (chosen.isEmpty())
         return false;
     QString file = chosen;

@@ -1,5 +1,6 @@
 #include "browser/shell/PagePropertiesDialog.h"
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -53,7 +54,7 @@ void PagePropertiesDialog::setProperties(const WebPageProperties &p)
     set(QStringLiteral("type"), p.type);
     set(QStringLiteral("encoding"), p.encoding);
     set(QStringLiteral("size"), sizeText(p.size));
-    set(QStringLiteral("modified"), p.lastModified);
+    set(QStringLiteral("modified"), dateText(p.lastModified));
 }
 
 QString PagePropertiesDialog::fieldText(const QString &name) const
@@ -79,4 +80,15 @@ QString PagePropertiesDialog::sizeText(qint64 bytes)
     if (bytes < 0)
         return QString();
     return QStringLiteral("%1 字节").arg(QLocale(QLocale::Chinese, QLocale::China).toString(bytes));
+}
+
+QString PagePropertiesDialog::dateText(const QString &pageDate)
+{
+    const QString text = pageDate.trimmed();
+    for (const char *format : {"MM/dd/yyyy HH:mm:ss", "MM/dd/yyyy HH:mm", "M/d/yyyy H:mm:ss"}) {
+        const QDateTime when = QDateTime::fromString(text, QLatin1String(format));
+        if (when.isValid())
+            return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    return text;
 }

@@ -21,4 +21,7 @@ public:
     // Plain rules of the dialog's texts.
     static QString protocolText(const QString &scheme);
     static QString sizeText(qint64 bytes);
+    // A page's date ("12/11/2026 19:26:05", as documents give it) in Chinese
+    // order, "2026-12-11 19:26"; a text that is no date is shown as it is.
+    static QString dateText(const QString &pageDate);
 };

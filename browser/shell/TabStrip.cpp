@@ -38,6 +38,8 @@ void TabStrip::mouseReleaseEvent(QMouseEvent *event)
     const int index = tabAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index >= 0)
         emit clickedActive(index);
+    else if (event->button() == Qt::MiddleButton && index >= 0)
+        emit middleClicked(index);
 }
 
 TabControl::TabControl(QWidget *parent)
@@ -45,4 +47,10 @@ TabControl::TabControl(QWidget *parent)
 {
     setTabBar(m_strip);
     setDocumentMode(false);
+}
+
+void TabControl::tabRemoved(int index)
+{
+    QTabWidget::tabRemoved(index);
+    emit tabClosed();
 }

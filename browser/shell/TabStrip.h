@@ -18,6 +18,8 @@ public:
 signals:
     // A tab was clicked, after the click made it the active one.
     void clickedActive(int index);
+    // A tab was clicked with the middle button.
+    void middleClicked(int index);
 
 protected:
     QSize tabSizeHint(int index) const override;
@@ -34,6 +36,13 @@ class TabControl : public QTabWidget
 public:
     explicit TabControl(QWidget *parent = nullptr);
     TabStrip *strip() const { return m_strip; }
+
+signals:
+    // A tab was taken out of the control.
+    void tabClosed();
+
+protected:
+    void tabRemoved(int index) override;
 
 private:
     TabStrip *m_strip;

@@ -95,6 +95,7 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const Q
     new TCaptureCommands(*this, this);
     FormCreate();
     setUpPageCommands();
+    setUpKeys();
 }
 
 TFormMain::~TFormMain()
@@ -159,29 +160,39 @@ void TFormMain::showStatus(const QString &text)
     Label1->setText(text);
 }
 
-// The notice of a refused new window shows while the refused page's tab is
-// current, and goes when another tab becomes current.
-void TFormMain::showNewWindowNotice(int page)
+void TFormMain::frameStatusChanged(TFrameWebBrowser *frame)
 {
-    TFrameWebBrowser *frame = nullptr;
-    if (page == 0)
-        frame = FrameWebBrowserDefault;
-    else if (TabManager && page >= 1 && page - 1 < TabManager->FrameList.size())
-        frame = TabManager->FrameList.at(page - 1);
-    if (frame && frame->newWindowBlocked())
-        showStatus(TFrameWebBrowser::NewWindowBlockedText);
-    else if (Label1->text() == TFrameWebBrowser::NewWindowBlockedText)
-        showStatus(m_context->statusTexts().done);
+    if (frame && frame == currentFrame())
+        showCurrentFrameStatus();
 }
 
-void TFormMain::showProgress(int progress, int maximum)
+TFrameWebBrowser *TFormMain::currentFrame() const
 {
-    suiProgressBar1->setVisible(true);
-    suiProgressBar1->setMaximum(maximum);
-    if (progress != -1 && progress <= maximum)
-        suiProgressBar1->setValue(progress);
-    if (maximum == 0)
+    if (!PclParent)
+        return nullptr;
+    QWidget *sheet = PclParent->currentWidget();
+    if (!sheet)
+        return nullptr;
+    if (sheet == TabSheet1)
+        return FrameWebBrowserDefault;
+    return sheet->findChild<TFrameWebBrowser *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TFormMain::showCurrentFrameStatus()
+{
+    const TFrameWebBrowser *frame = currentFrame();
+    if (!frame)
+        return;
+    updateEscapeKey();
+    Label1->setText(frame->statusText());
+    const int maximum = frame->progressMaximum();
+    if (maximum == 0) {
         suiProgressBar1->setVisible(false);
+        return;
+    }
+    suiProgressBar1->setMaximum(maximum);
+    suiProgressBar1->setValue(frame->progress());
+    suiProgressBar1->setVisible(true);
 }
 
 QObject *TFormMain::commandSource(const QString &objectName) const
@@ -381,8 +392,10 @@ void TFormMain::buildChrome()
     // ActiveFrameIndex always names the active tab, however it became active.
     connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) {
         ActiveFrameIndex = page - 1;
-        showNewWindowNotice(page);
+        showCurrentFrameStatus();
     });
+    connect(PclParent->strip(), &TabStrip::middleClicked, this, &TFormMain::tabMiddleClicked);
+    connect(PclParent, &TabControl::tabClosed, this, &TFormMain::tabClosed, Qt::QueuedConnection);
     connect(PclParent->strip(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_menu->suiPopupMenu1->popup(PclParent->strip()->mapToGlobal(pos)); });
 }
@@ -475,7 +488,9 @@ void TFormMain::FormShow()
 {
     if (!QFileInfo::exists(m_dataPath + QStringLiteral("lzdat.dll"))) {
         img_c->setPicture(Pictures::background(Pictures::Designed));
-        MessageBox::show(this, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
+        // No owner: the box stands in the middle of the screen, not on a
+        // window that is still taking its place.
+        MessageBox::show(nullptr, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
                          QMessageBox::Question, QMessageBox::Ok);
         m_storeNotices->storeMissingTold();
         return;
@@ -540,6 +555,9 @@ void TFormMain::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     applyMaximumHeight();
+    if (!(windowState() & Qt::WindowFullScreen))
+        m_keyFullScreen = false;
+    updateEscapeKey();
     if (windowState() & Qt::WindowMinimized) {
         const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
         for (QDialog *dialog : dialogs) {

@@ -46,8 +46,7 @@ public:
     // TFrameHost
     WebContext *webContext() const override { return m_context; }
     TDownloadIEInterface *tabManager() const override { return TabManager; }
-    void showStatus(const QString &text) override;
-    void showProgress(int progress, int maximum) override;
+    void frameStatusChanged(TFrameWebBrowser *frame) override;
     QString addressBarAddress() const override;
 
     // TMainHost
@@ -59,6 +58,8 @@ public:
     QString dataPath() const override { return m_dataPath; }
     QString serviceSite() const override { return m_serviceSite; }
     void showFirstTab() override;
+    // A notice of a command: shown in the status bar at once.
+    void showStatus(const QString &text) override;
     QWidget *dialogOwner() override { return this; }
     QObject *commandSource(const QString &objectName) const override;
     void refreshAddressList() override { P_Cdzl(); }
@@ -82,6 +83,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Esc that the page or the focused control left alone.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     // Window chrome.
@@ -136,6 +139,15 @@ private slots:
     void N55Click();
     // Favourite the current page.
     void N78Click();
+    // Keys.
+    void focusAddressBar();
+    void findInActivePage();
+    void selectTab(int page);
+    void nextTab(int step);
+    void zoomStep(int direction);
+    void toggleFullScreen();
+    void escapePressed();
+    void tabMiddleClicked(int page);
     // Capture and update.
     void btnZttClick();
 
@@ -146,8 +158,6 @@ private:
     // Connects the window's own menu items to its handlers.
     void connectMenu();
     void layoutChrome();
-    // The status bar after page became the current tab.
-    void showNewWindowNotice(int page);
     // The maximum-height rule: no taller than the screen's free area, except
     // in full screen, which covers the whole screen.
     void applyMaximumHeight();
@@ -157,6 +167,18 @@ private:
     WebBrowser *activeBrowser();
     // The page commands' dialogs and downloads, made once.
     void setUpPageCommands();
+    // The browser keys of the window (address bar, tabs, reload, zoom ...).
+    void setUpKeys();
+    // Esc belongs to the window only while a load or a page's full screen
+    // can be ended.
+    void updateEscapeKey();
+    // The frame of the current tab, the first one included.
+    TFrameWebBrowser *currentFrame() const;
+    // The status bar shows the current tab's status text and load progress.
+    void showCurrentFrameStatus();
+    // After a tab closed: the page of the new current tab gets the keys, the
+    // address bar is not left with its text selected.
+    void tabClosed();
     // A text-size item of level (0 smallest … 4 largest).
     void textSizeItemClick(unsigned level);
     // The text-size marks: exactly one, on the level last applied.
@@ -213,5 +235,8 @@ private:
     // The modeless dialogs a minimise took down, shown again on restore.
     QList<QPointer<QWidget>> m_hiddenByMinimise;
     bool m_shown = false;
+    // F11 put the window in full screen (not a page).
+    bool m_keyFullScreen = false;
+    Qt::WindowStates m_stateBeforeKeyFullScreen;
     bool m_ending = false;
 };

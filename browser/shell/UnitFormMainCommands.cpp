@@ -73,36 +73,11 @@ void TFormMain::N69Click()
     execOnActiveTab(activeAddedBrowser(), WebBrowser::CmdSelectAll);
 }
 
-// Find: Ctrl+F goes to whatever has the keyboard focus; the page answers it
-// with its find bar, the address bar ignores it.
+// Find: the find bar of the current page, whatever holds the focus (the
+// address bar too).
 void TFormMain::N70Click()
 {
-    if (!activeAddedBrowser())
-        return;
-    QWidget *target = QApplication::focusWidget();
-    if (!target)
-        return;
-    QPointer<QWidget> guard(target);
-    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
-    QApplication::sendEvent(target, &shortcut);
-    if (!guard)
-        return;
-    // A focused widget that does not take Ctrl+F itself lets the shortcut
-    // of its page (if any) have it.
-    if (!shortcut.isAccepted()) {
-        for (QWidget *w = target; w; w = w->parentWidget()) {
-            if (auto *browser = qobject_cast<WebBrowser *>(w)) {
-                browser->dialogs()->showFind(browser);
-                return;
-            }
-        }
-    }
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
-    QApplication::sendEvent(target, &press);
-    if (!guard)
-        return;
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
-    QApplication::sendEvent(target, &release);
+    findInActivePage();
 }
 
 void TFormMain::markTextSize(int level)

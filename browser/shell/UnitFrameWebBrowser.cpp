@@ -69,8 +69,8 @@ void TFrameWebBrowser::WebActionNewWindow2(WebBrowser **newBrowser, bool *cancel
         *cancel = true;
         m_newWindowBlocked = true;
         ++m_blockedNewWindows;
-        if (isOnCurrentTab())
-            m_host->showStatus(NewWindowBlockedText);
+        m_statusText = NewWindowBlockedText;
+        m_host->frameStatusChanged(this);
         return;
     }
     tabs->AddTab(TDownloadIEInterface::LeaveBlank);
@@ -86,21 +86,27 @@ void TFrameWebBrowser::WebActionTitleChange(const QString &title)
         tabs->SetTabCaption(title, WebAction->Tag());
 }
 
-// Every tab's frame writes here, so the label shows the latest text of any tab.
-// A page refused a new window keeps saying so, in place of "done", while its
-// tab is current.
+// Each tab keeps its own status: a tab behind never overwrites the current
+// tab's, and switching tabs shows the new one's at once. A page refused a new
+// window keeps saying so, in place of "done".
 void TFrameWebBrowser::WebActionStatusTextChange(const QString &text)
 {
-    if (m_newWindowBlocked && WebAction->context() && text == WebAction->context()->statusTexts().done && isOnCurrentTab()) {
-        m_host->showStatus(NewWindowBlockedText);
-        return;
-    }
-    m_host->showStatus(text);
+    if (m_newWindowBlocked && WebAction->context() && text == WebAction->context()->statusTexts().done)
+        m_statusText = NewWindowBlockedText;
+    else
+        m_statusText = text;
+    m_host->frameStatusChanged(this);
 }
 
+// -1 or more than the maximum keeps the value shown before.
 void TFrameWebBrowser::WebActionProgressChange(int progress, int maximum)
 {
-    m_host->showProgress(progress, maximum);
+    m_progressMaximum = qMax(0, maximum);
+    if (progress != -1 && progress >= 0 && progress <= maximum)
+        m_progress = progress;
+    else if (m_progress > m_progressMaximum)
+        m_progress = 0;
+    m_host->frameStatusChanged(this);
 }
 
 void TFrameWebBrowser::WebActionBeforeNavigate2(const QUrl &)

@@ -19,11 +19,9 @@ public:
     // What the frames' browser controls share: profile, dialogs, texts.
     virtual WebContext *webContext() const = 0;
     virtual TDownloadIEInterface *tabManager() const = 0;
-    // The status bar's text: the latest of any tab's.
-    virtual void showStatus(const QString &text) = 0;
-    // A page's load progress: progress of maximum; -1 or more than maximum
-    // keeps the shown value, a maximum of 0 hides the bar.
-    virtual void showProgress(int progress, int maximum) = 0;
+    // A frame's status text or load progress changed: the status bar shows
+    // the current tab's alone.
+    virtual void frameStatusChanged(TFrameWebBrowser *frame) = 0;
     // The address-bar address by the go command's rule.
     virtual QString addressBarAddress() const = 0;
 };
@@ -47,6 +45,12 @@ public:
 
     WebBrowser *WebAction = nullptr;
 
+    // What the status bar shows while this frame's tab is the current one:
+    // the page's latest status text, and its load progress of maximum (a
+    // maximum of 0: no load, the bar is hidden).
+    QString statusText() const { return m_statusText; }
+    int progress() const { return m_progress; }
+    int progressMaximum() const { return m_progressMaximum; }
     // The page was refused a new window since it last navigated, and how
     // many it was refused in all.
     bool newWindowBlocked() const { return m_newWindowBlocked; }
@@ -67,6 +71,9 @@ private:
     bool newTabAllowed(bool userInitiated);
 
     TFrameHost *m_host;
+    QString m_statusText;
+    int m_progress = 0;
+    int m_progressMaximum = 0;
     bool m_newWindowBlocked = false;
     int m_blockedNewWindows = 0;
     QElapsedTimer m_clock;

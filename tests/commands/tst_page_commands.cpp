@@ -110,7 +110,7 @@ private slots:
     void zoomStartsAtHundredOnNextDocument();
     void find_data();
     void find();
-    void findCommandGoesToFocusedWidget();
+    void findCommandOpensFindBarWhateverHasFocus();
     void saveAsAndPrintWriteFiles();
     void printPreviewPaintsThePage();
     void downloadLandsInChosenFolder();
@@ -311,7 +311,8 @@ void PageCommandsTest::find()
     QVERIFY(!bar->isVisible());
 }
 
-void PageCommandsTest::findCommandGoesToFocusedWidget()
+// "查找" opens the current page's find bar with the address bar focused too.
+void PageCommandsTest::findCommandOpensFindBarWhateverHasFocus()
 {
     WebBrowser *b = pageTab();
     QVERIFY(b);
@@ -322,18 +323,18 @@ void PageCommandsTest::findCommandGoesToFocusedWidget()
     QTRY_VERIFY(named<QComboBox>(m_window, "cmbAddr")->hasFocus());
     const int before = m_dialogs.findShown;
     named<QAction>(m_window, "N70")->trigger();
-    QCOMPARE(m_dialogs.findShown, before);
+    QCOMPARE(m_dialogs.findShown, before + 1);
 
     b->view()->setFocus();
     QTRY_VERIFY(b->isAncestorOf(QApplication::focusWidget()));
     named<QAction>(m_window, "N70")->trigger();
-    QCOMPARE(m_dialogs.findShown, before + 1);
+    QCOMPARE(m_dialogs.findShown, before + 2);
 
     // The first tab: nothing.
     named<TabControl>(m_window, "PclParent")->setCurrentIndex(0);
     firstBrowser()->view()->setFocus();
     named<QAction>(m_window, "N70")->trigger();
-    QCOMPARE(m_dialogs.findShown, before + 1);
+    QCOMPARE(m_dialogs.findShown, before + 2);
 }
 
 void PageCommandsTest::saveAsAndPrintWriteFiles()

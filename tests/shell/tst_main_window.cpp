@@ -10,6 +10,8 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
+#include "platform/WebContext.h"
+#include "platform/WebDialogs.h"
 #include "platform/WebEngineSetup.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
@@ -18,9 +20,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -57,6 +61,20 @@ protected:
     }
 };
 
+// Counts what the keys ask of the page's dialogs, and answers "no".
+class CountingDialogs : public WebDialogs
+{
+public:
+    int finds = 0, prints = 0, saves = 0;
+    void showFind(WebBrowser *) override { ++finds; }
+    bool choosePrinter(WebBrowser *, QPrinter *) override { ++prints; return false; }
+    bool chooseSaveAs(WebBrowser *, QString *, QWebEngineDownloadRequest::SavePageFormat *) override
+    {
+        ++saves;
+        return false;
+    }
+};
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -69,6 +87,7 @@ public:
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { m_keptWindow.reset(); }
     void init();
     void cleanup();
 
@@ -87,6 +106,11 @@ private slots:
     void sizeRuleAndMaximiseRestoreButtons();
     void fullScreenAndMinimise();
     void missingStoreIsReportedOnce();
+    void browserKeys_data();
+    void browserKeys();
+    void pageFieldKeepsItsEditingKeys();
+    void middleClickClosesTabButNeverTheFirst();
+    void statusBarShowsTheCurrentTabOnly();
 
 private:
     // A window on a program folder holding a copy of the delivered store,
@@ -100,9 +124,15 @@ private:
 
     QString m_root;
     LoopbackServer m_server;
+    // Accepts connections and never answers: a page that loads from it never
+    // finishes.
+    QTcpServer m_silent;
     QList<MessageBox::Request> m_boxes;
     std::unique_ptr<QTemporaryDir> m_appDir;
     std::unique_ptr<TFormMain> m_w;
+    // One window serves every row of a table that asks to keep it.
+    std::unique_ptr<TFormMain> m_keptWindow;
+    bool m_keepWindow = false;
 };
 
 void MainWindowTest::initTestCase()
@@ -124,6 +154,11 @@ void MainWindowTest::initTestCase()
                                   "<input id=\"f2\" name=\"f2\">"
                                   "<input type=\"submit\" value=\"ok\"></form>"));
     m_server.setPage(QStringLiteral("/submitted"), page("Submitted"));
+    m_server.setPage(QStringLiteral("/form2.html"), page("Form two", "<input id=\"f1\" name=\"f1\" autofocus>"));
+    QVERIFY(m_silent.listen(QHostAddress::LocalHost));
+    m_server.setPage(QStringLiteral("/slow.html"),
+                     page("Slow", QStringLiteral("<img src=\"http://127.0.0.1:%1/never.png\">")
+                                      .arg(m_silent.serverPort()).toUtf8().constData()));
 
     MessageBox::setHook([this](const MessageBox::Request &r) {
         m_boxes.append(r);
@@ -138,6 +173,9 @@ void MainWindowTest::init()
 
 void MainWindowTest::cleanup()
 {
+    if (m_keepWindow)
+        m_keptWindow = std::move(m_w);
+    m_keepWindow = false;
     m_w.reset();
     m_appDir.reset();
 }
@@ -350,12 +388,10 @@ void MainWindowTest::progressRule()
     QVERIFY(waitForPage(first, QStringLiteral("/Find.asp")));
     QTRY_VERIFY_WITH_TIMEOUT(named<QProgressBar>(m_w, "suiProgressBar1")->isHidden(), Timeout);
     QProgressBar *bar = named<QProgressBar>(m_w, "suiProgressBar1");
-    bar->setMaximum(100);
-    bar->setValue(30);
+    emit first->ProgressChange(30, 100);
 
     emit first->ProgressChange(progress, maximum);
     QCOMPARE(!bar->isHidden(), shown);
-    QCOMPARE(bar->maximum(), maximum);
     if (shown)
         QCOMPARE(bar->value(), value);
 }
@@ -575,6 +611,244 @@ void MainWindowTest::missingStoreIsReportedOnce()
     m_w->show();
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(!QFile::exists(m_appDir->filePath(QStringLiteral("lzdat.dll"))));
+}
+
+void MainWindowTest::browserKeys_data()
+{
+    QTest::addColumn<bool>("inPage");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expect");
+
+    // Each row starts with three tabs, the second current (a form page with
+    // history behind it); the key goes to a focused page field or to the
+    // focused address bar.
+    const struct {
+        const char *name;
+        int key;
+        int modifiers;
+        const char *expect;
+    } rows[] = {
+        {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, "address bar selected"},
+        {"Alt+D", Qt::Key_D, Qt::AltModifier, "address bar selected"},
+        {"F6", Qt::Key_F6, Qt::NoModifier, "address bar selected"},
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, "tab closed"},
+        {"Ctrl+F4", Qt::Key_F4, Qt::ControlModifier, "tab closed"},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, "tab 2"},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "tab 0"},
+        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, "tab 0"},
+        {"Ctrl+3", Qt::Key_3, Qt::ControlModifier, "tab 2"},
+        {"Ctrl+9", Qt::Key_9, Qt::ControlModifier, "tab 2"},
+        {"F5", Qt::Key_F5, Qt::NoModifier, "reloaded"},
+        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, "reloaded"},
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier, "back"},
+        {"Alt+Right", Qt::Key_Right, Qt::AltModifier, "forward"},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "find"},
+        {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, "zoom 150"},
+        {"Ctrl+-", Qt::Key_Minus, Qt::ControlModifier, "zoom 50"},
+        {"Ctrl+0", Qt::Key_0, Qt::ControlModifier, "zoom 100"},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, "print"},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, "save"},
+        {"F11", Qt::Key_F11, Qt::NoModifier, "full screen"},
+    };
+    for (bool inPage : {true, false}) {
+        for (const auto &r : rows)
+            QTest::addRow("%s, %s", r.name, inPage ? "page field" : "address bar")
+                << inPage << r.key << r.modifiers << QString::fromLatin1(r.expect);
+    }
+}
+
+void MainWindowTest::browserKeys()
+{
+    QFETCH(bool, inPage);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expect);
+    m_w = m_keptWindow ? std::move(m_keptWindow) : openWindow();
+    m_keepWindow = true;
+    m_w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    CountingDialogs dialogs;
+    WebDialogs *real = m_w->webContext()->dialogs();
+    m_w->webContext()->setDialogs(&dialogs);
+    auto restore = qScopeGuard([&] { if (m_w) m_w->webContext()->setDialogs(real); });
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    QComboBox *address = named<QComboBox>(m_w, "cmbAddr");
+
+    // The tabs of the row before serve again unless its key changed them.
+    const QList<TFrameWebBrowser *> &frames = m_w->tabManager()->FrameList;
+    const bool ready = tabs->count() == 3 && frames.size() == 2
+                    && frames.at(0)->WebAction->page()->url().path() == QLatin1String("/form.html")
+                    && frames.at(0)->WebAction->page()->history()->canGoBack()
+                    && !frames.at(0)->WebAction->page()->history()->canGoForward()
+                    && frames.at(1)->WebAction->page()->url().path() == QLatin1String("/a.html");
+    WebBrowser *form = ready ? frames.at(0)->WebAction : nullptr;
+    if (!ready) {
+        m_w->tabManager()->CloseAllTabs();
+        form = go(QStringLiteral("/form2.html"));
+        QVERIFY(form);
+        // Opened by the browser, not by the page's script: the engine's back skips
+        // entries a page made without the user's gesture.
+        form->Navigate(m_server.url(QStringLiteral("/form.html")));
+        QVERIFY(waitForPage(form, QStringLiteral("/form.html")));
+        QVERIFY(go(QStringLiteral("/a.html")));
+    }
+    form->setPageZoom(1.0);
+    tabs->setCurrentIndex(1);
+    if (expect == QLatin1String("forward")) {
+        form->GoBack();
+        QVERIFY(waitForPage(form, QStringLiteral("/form2.html")));
+    }
+    address->setEditText(QStringLiteral("typed"));
+    if (inPage) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->view()->focusProxy(), Timeout);
+        form->view()->focusProxy()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(form->view()->focusProxy()->hasFocus(), Timeout);
+        evaluateScript(form->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(form->page(), QStringLiteral("document.activeElement.id")).toString(),
+                                  QStringLiteral("f1"), Timeout);
+    } else {
+        address->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(address->hasFocus(), Timeout);
+        address->lineEdit()->deselect();
+    }
+    const int requestsBefore = m_server.timesRequested(QStringLiteral("/form.html"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    if (expect == QLatin1String("address bar selected")) {
+        QTRY_VERIFY_WITH_TIMEOUT(address->hasFocus(), Timeout);
+        QCOMPARE(address->lineEdit()->selectedText(), QStringLiteral("typed"));
+    } else if (expect == QLatin1String("tab closed")) {
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->currentIndex(), 0);
+        VERIFY_IN_STEP();
+        // Closing again on the first tab closes nothing.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_w.get(), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(tabs->count(), 2);
+    } else if (expect.startsWith(QLatin1String("tab "))) {
+        QCOMPARE(tabs->currentIndex(), expect.mid(4).toInt());
+    } else if (expect == QLatin1String("reloaded")) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.timesRequested(QStringLiteral("/form.html")) > requestsBefore, Timeout);
+        QCOMPARE(tabs->count(), 3);
+    } else if (expect == QLatin1String("back")) {
+        QVERIFY(waitForPage(form, QStringLiteral("/form2.html")));
+    } else if (expect == QLatin1String("forward")) {
+        QVERIFY(waitForPage(form, QStringLiteral("/form.html")));
+    } else if (expect == QLatin1String("find")) {
+        QCOMPARE(dialogs.finds, 1);
+    } else if (expect == QLatin1String("print")) {
+        QCOMPARE(dialogs.prints, 1);
+    } else if (expect == QLatin1String("save")) {
+        QCOMPARE(dialogs.saves, 1);
+    } else if (expect.startsWith(QLatin1String("zoom "))) {
+        const int percent = expect.mid(5).toInt();
+        QCOMPARE(qRound(form->pageZoom() * 100), percent);
+        QCOMPARE(named<QAction>(m_w, qPrintable(QStringLiteral("e%1").arg(percent)))->isChecked(), true);
+        QCOMPARE(named<SkinButton>(m_w, "suiImageButton4")->text(), QStringLiteral("   %1%").arg(percent));
+    } else if (expect == QLatin1String("full screen")) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->isFullScreen(), Timeout);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_w.get(), Qt::Key_F11);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_w->isFullScreen(), Timeout);
+    } else {
+        QFAIL("unknown expectation");
+    }
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// With a page's text field focused, the page keeps the keys it edits with.
+void MainWindowTest::pageFieldKeepsItsEditingKeys()
+{
+    m_w = openWindow();
+    WebBrowser *b = go(QStringLiteral("/form2.html"));
+    QVERIFY(b);
+    QTRY_VERIFY_WITH_TIMEOUT(b->view()->focusProxy(), Timeout);
+    QWidget *input = b->view()->focusProxy();
+    input->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), Timeout);
+    evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
+                              QStringLiteral("f1"), Timeout);
+    auto value = [b] { return evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').value")).toString(); };
+
+    QTest::keyClicks(input, QStringLiteral("abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("abc"), Timeout);
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input, QStringLiteral("z"));
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("z"), Timeout);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("abc"), Timeout);
+    QTest::keyClick(input, Qt::Key_Home);
+    QTest::keyClicks(input, QStringLiteral("<"));
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClicks(input, QStringLiteral(">"));
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("<abc>"), Timeout);
+    // Esc that the page uses stays with the page: the tab and its page stay.
+    QTest::keyClick(input, Qt::Key_Escape);
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 2);
+    QCOMPARE(value(), QStringLiteral("<abc>"));
+}
+
+void MainWindowTest::middleClickClosesTabButNeverTheFirst()
+{
+    m_w = openWindow();
+    QVERIFY(go(QStringLiteral("/a.html")));
+    QVERIFY(go(QStringLiteral("/b.html")));
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    tabs->setCurrentIndex(2);
+    QTest::mouseClick(tabs->strip(), Qt::MiddleButton, Qt::NoModifier, tabs->strip()->tabRect(1).center());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(m_w->tabManager()->FrameList.at(0)->WebAction->page()->url().path(), QStringLiteral("/b.html"));
+    QTest::mouseClick(tabs->strip(), Qt::MiddleButton, Qt::NoModifier, tabs->strip()->tabRect(0).center());
+    QCOMPARE(tabs->count(), 2);
+    VERIFY_IN_STEP();
+
+    // After a tab closes, the address bar is not left with its text selected.
+    named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("some text"));
+    m_w->tabManager()->FrameList.at(0)->WebAction->setFocus();
+    QTest::keyClick(m_w->tabManager()->FrameList.at(0)->WebAction->view()->focusProxy(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 1);
+    QTest::qWait(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!named<QComboBox>(m_w, "cmbAddr")->lineEdit()->hasSelectedText(), Timeout);
+}
+
+// Each tab keeps its own load and status: a tab behind never writes over the
+// current one's, and a switch shows the new tab's at once. Esc stops a load.
+void MainWindowTest::statusBarShowsTheCurrentTabOnly()
+{
+    m_w = openWindow();
+    QLabel *status = named<QLabel>(m_w, "Label1");
+    QProgressBar *bar = named<QProgressBar>(m_w, "suiProgressBar1");
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    named<QComboBox>(m_w, "cmbAddr")->setEditText(QStringLiteral("S") + AddressRules::DoubleBar + m_server.url(QStringLiteral("/slow.html")));
+    named<SkinButton>(m_w, "bbtnFind")->click();
+    WebBrowser *slow = m_w->tabManager()->GetNewTabDispatch();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.wasRequested(QStringLiteral("/slow.html")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("/slow.html")), Timeout);
+    QVERIFY(!bar->isHidden());
+
+    QVERIFY(go(QStringLiteral("/b.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("完成"), Timeout);
+    QVERIFY(bar->isHidden());
+    emit slow->StatusTextChange(QStringLiteral("behind"));
+    emit slow->ProgressChange(40, 100);
+    QCOMPARE(status->text(), QStringLiteral("完成"));
+    QVERIFY(bar->isHidden());
+
+    tabs->setCurrentIndex(1);
+    QCOMPARE(status->text(), QStringLiteral("behind"));
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(bar->value(), 40);
+
+    // Esc stops the current tab's load.
+    slow->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(slow->view()->focusProxy() && slow->isAncestorOf(QApplication::focusWidget()), Timeout);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), Timeout);
+    QCOMPARE(status->text(), QStringLiteral("完成"));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 int main(int argc, char *argv[])

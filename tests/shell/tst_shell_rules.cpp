@@ -1,6 +1,7 @@
 // The shell's rules that need no window: the address-bar rule with its
 // double-bar rule, the caption rule, the address item and the size rule.
 #include "browser/common/AddressRules.h"
+#include "browser/shell/PagePropertiesDialog.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/TextCodec.h"
 
@@ -19,6 +20,8 @@ private slots:
     void tabCaption();
     void addressItem_data();
     void addressItem();
+    void propertiesDate_data();
+    void propertiesDate();
     void sizeRule_data();
     void sizeRule();
 };
@@ -173,6 +176,26 @@ void ShellRulesTest::sizeRule()
     QFETCH(QSize, size);
     QFETCH(QSize, expected);
     QCOMPARE(TFormMain::sizeRule(size), expected);
+}
+
+void ShellRulesTest::propertiesDate_data()
+{
+    QTest::addColumn<QString>("pageDate");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("document date") << "12/11/2026 19:26:05" << "2026-12-11 19:26";
+    QTest::newRow("early morning, first of January") << "01/01/2027 00:05:59" << "2027-01-01 00:05";
+    QTest::newRow("without seconds") << "03/04/2025 08:09" << "2025-03-04 08:09";
+    QTest::newRow("spaces around") << " 12/11/2026 19:26:05 " << "2026-12-11 19:26";
+    QTest::newRow("not a date") << "昨天" << "昨天";
+    QTest::newRow("impossible day") << "02/30/2026 10:00:00" << "02/30/2026 10:00:00";
+    QTest::newRow("empty") << "" << "";
+}
+
+void ShellRulesTest::propertiesDate()
+{
+    QFETCH(QString, pageDate);
+    QFETCH(QString, shown);
+    QCOMPARE(PagePropertiesDialog::dateText(pageDate), shown);
 }
 
 QTEST_GUILESS_MAIN(ShellRulesTest)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+// The save dialogs of the browser (save a page, save a download): Qt's own
+// file dialog, large enough that its columns show their headings and the
+// file names whole. Returns the chosen file, empty when cancelled.
+QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &path,
+                       const QString &filters = QString(), QString *selectedFilter = nullptr);
+
+// Gives dialog a size for its columns and widens them to their headings.
+void sizeFileDialogColumns(QFileDialog *dialog);
