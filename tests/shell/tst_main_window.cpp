@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int Timeout = 20000;
+constexpr int Timeout = 40000;  // generous: the machines running the tests are shared
 
 QByteArray page(const char *title, const char *body = "")
 {
@@ -704,9 +704,13 @@ void MainWindowTest::browserKeys()
         QTRY_VERIFY_WITH_TIMEOUT(form->view()->focusProxy(), Timeout);
         form->view()->focusProxy()->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form->view()->focusProxy()->hasFocus(), Timeout);
-        evaluateScript(form->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(form->page(), QStringLiteral("document.activeElement.id")).toString(),
-                                  QStringLiteral("f1"), Timeout);
+        // Focus again on every try: a page that was just shown may drop the
+        // first focus() before its view's own focus has reached it.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluateScript(form->page(),
+                           QStringLiteral("document.getElementById('f1').focus(); document.activeElement.id"))
+                .toString(),
+            QStringLiteral("f1"), Timeout);
     } else {
         address->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(address->hasFocus(), Timeout);
