@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,14 +23,6 @@ namespace lzservice {
 namespace {
 
 const char *const kHtml = "text/html; charset=utf-8";
-
-// What one request brings besides what libmicrohttpd parses: the raw target (the query
-// exactly as sent, which the pages decode themselves).
-struct RequestContext {
-    std::string target;
-    bool seen = false;      // the access handler has been called for it
-    bool answered = false;  // a reply is queued
-};
 
 std::string headerValue(MHD_Connection *connection, const char *name, bool *present = nullptr)
 {
@@ -72,7 +65,26 @@ std::string peerAddress(MHD_Connection *connection)
 struct HttpFront::Answer {
     Reply reply;
     std::string retryAfter;
+    // The request passed every guard; the reply is the service's, made off the event loop.
+    bool forService = false;
 };
+
+namespace {
+
+// What one request brings besides what libmicrohttpd parses: the raw target (the query
+// exactly as sent, which the pages decode themselves), and the reply made for it by a
+// worker while its connection was suspended.
+struct RequestContext {
+    enum State { Reading, Working, Ready, Answered };
+    std::string target;
+    bool seen = false; // the access handler has been called for it
+    std::atomic<State> state{Reading};
+    HttpFront::Answer prepared;
+};
+
+const char *const kStopping = "服务正在停止，请稍后再试。";
+
+} // namespace
 
 // The C callbacks of libmicrohttpd, each forwarding to the front.
 struct FrontCallbacks {
@@ -125,26 +137,64 @@ struct FrontCallbacks {
                 HttpFront::Answer answer;
                 answer.reply.status = 413;
                 answer.reply.body = errorPage(413, "这个服务的网页不接受请求正文。");
-                request->answered = true;
+                request->state = RequestContext::Answered;
                 return queue(connection, answer);
             }
             // Answered on the next call, once the request is complete: a reply queued
             // before that makes libmicrohttpd close the connection after it.
             return MHD_YES;
         }
-        if (*uploadDataSize > 0 || request->answered) {
+        if (*uploadDataSize > 0) {
             *uploadDataSize = 0;
             return MHD_YES;
         }
-        request->answered = true;
+        switch (request->state.load()) {
+        case RequestContext::Reading:
+            break;
+        case RequestContext::Ready:
+            // Resumed after the worker: the reply it made goes out now.
+            request->state = RequestContext::Answered;
+            return queue(connection, request->prepared);
+        case RequestContext::Working:
+        case RequestContext::Answered:
+            return MHD_YES;
+        }
+        request->state = RequestContext::Answered;
         HttpFront::Answer answer;
         try {
-            answer = front->answer(connection, method ? method : "", request->target);
+            answer = front->answer(connection, request->target);
         } catch (const std::exception &) {
             answer.reply.status = 500;
             answer.reply.body = errorPage(500, "服务暂时无法处理这个请求，请稍后再试。");
         }
-        return queue(connection, answer);
+        if (!answer.forService)
+            return queue(connection, answer);
+        // The database may make the reply wait (a filing waits for its commit): the
+        // connection is suspended meanwhile and the event loop serves the others.
+        const std::string methodText = method ? method : "";
+        const WorkerPool::Queue lane =
+            pageKind(request->target) == PageKind::Filing ? WorkerPool::Filings : WorkerPool::Lookups;
+        request->state = RequestContext::Working;
+        const bool queued = front->workers_.submit(
+            lane,
+            [front, connection, request, methodText](bool abandoned) {
+                if (abandoned) {
+                    request->prepared.reply.status = 503;
+                    request->prepared.reply.body = errorPage(503, kStopping);
+                } else {
+                    request->prepared = front->serve(methodText, request->target);
+                }
+                request->state = RequestContext::Ready;
+                // From here on the connection is libmicrohttpd's again: it may close and
+                // free the request before this returns, so nothing of it is touched after.
+                MHD_resume_connection(connection);
+            },
+            [connection] { MHD_suspend_connection(connection); });
+        if (queued)
+            return MHD_YES;
+        // The front is stopping and takes no more work: this one is answered here.
+        request->state = RequestContext::Answered;
+        return queue(connection, front->serve(methodText, request->target));
     }
 
     static bool announcesBody(MHD_Connection *connection)
@@ -187,7 +237,8 @@ HttpFront::HttpFront(FavouritesService &service, const ServerOptions &options)
     : service_(service),
       options_(options),
       limiter_(options.lookupRate, options.lookupBurst),
-      deadlines_(std::chrono::seconds(options.requestTimeoutSeconds))
+      deadlines_(std::chrono::seconds(options.requestTimeoutSeconds)),
+      workers_(options.workers)
 {
     answeredHosts_.push_back(options.host);
     answeredHosts_.insert(answeredHosts_.end(), options.hostNames.begin(), options.hostNames.end());
@@ -198,8 +249,7 @@ HttpFront::~HttpFront()
     stop();
 }
 
-HttpFront::Answer HttpFront::answer(MHD_Connection *connection, const std::string &method,
-                                    const std::string &target)
+HttpFront::Answer HttpFront::answer(MHD_Connection *connection, const std::string &target)
 {
     Answer answer;
     Reply &reply = answer.reply;
@@ -216,7 +266,7 @@ HttpFront::Answer HttpFront::answer(MHD_Connection *connection, const std::strin
     }
     // Load balancers probe this under whatever name they know us by.
     if (target == "/healthz") {
-        reply = service_.health();
+        answer.forService = true;
         return answer;
     }
 
@@ -246,7 +296,19 @@ HttpFront::Answer HttpFront::answer(MHD_Connection *connection, const std::strin
             return answer;
         }
     }
-    reply = service_.handle(method, target);
+    answer.forService = true;
+    return answer;
+}
+
+HttpFront::Answer HttpFront::serve(const std::string &method, const std::string &target)
+{
+    Answer answer;
+    try {
+        answer.reply = target == "/healthz" ? service_.health() : service_.handle(method, target);
+    } catch (const std::exception &) {
+        answer.reply.status = 500;
+        answer.reply.body = errorPage(500, "服务暂时无法处理这个请求，请稍后再试。");
+    }
     return answer;
 }
 
@@ -263,13 +325,15 @@ bool HttpFront::start(std::string &error)
         error = "cannot resolve " + options_.host + ": " + gai_strerror(rc);
         return false;
     }
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+    // Requests wait for the database suspended, off the event loop.
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     // Bound to "::", IPv4 clients are answered as well.
     if (found->ai_family == AF_INET6)
         flags |= MHD_USE_DUAL_STACK;
     const unsigned threads = std::max(1u, options_.threads);
     const unsigned connections = std::max(options_.maxConnections, threads);
 
+    workers_.start();
     errno = 0;
     daemon_ = MHD_start_daemon(
         flags, 0, nullptr, nullptr,
@@ -288,6 +352,7 @@ bool HttpFront::start(std::string &error)
     const int why = errno;
     freeaddrinfo(found);
     if (!daemon_) {
+        workers_.stop();
         error = "cannot listen on " + options_.host + ":" + port + (why ? std::string(": ") + std::strerror(why) : "");
         return false;
     }
@@ -300,6 +365,9 @@ bool HttpFront::start(std::string &error)
 void HttpFront::stop()
 {
     deadlines_.stop();
+    // Every suspended connection is resumed before the server stops: queued work is
+    // answered "stopping", running work ends, and later requests are answered in place.
+    workers_.stop();
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;

@@ -7,6 +7,7 @@
 #include "RequestDeadlines.h"
 #include "RequestGuard.h"
 #include "ServerOptions.h"
+#include "WorkerPool.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class FavouritesService;
 
 class HttpFront {
 public:
+    struct Answer;
     HttpFront(FavouritesService &service, const ServerOptions &options);
     ~HttpFront();
     HttpFront(const HttpFront &) = delete;
@@ -35,14 +37,17 @@ public:
 
 private:
     friend struct FrontCallbacks;
-    struct Answer;
-    Answer answer(MHD_Connection *connection, const std::string &method, const std::string &target);
+    // The guards, on the event loop; an answer `forService` still needs serve().
+    Answer answer(MHD_Connection *connection, const std::string &target);
+    // The service's reply, on a worker.
+    Answer serve(const std::string &method, const std::string &target);
 
     FavouritesService &service_;
     ServerOptions options_;
     std::vector<std::string> answeredHosts_;
     LookupLimiter limiter_;
     RequestDeadlines deadlines_;
+    WorkerPool workers_;
     MHD_Daemon *daemon_ = nullptr;
     int port_ = 0;
 };

@@ -37,7 +37,7 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
 {
     static const char *const valued[] = {
         "--host", "--port", "--data", "--host-name", "--trusted-proxy", "--max-connections",
-        "--max-connections-per-address", "--connection-timeout", "--request-timeout", "--threads", "--lookup-rate",
+        "--max-connections-per-address", "--connection-timeout", "--request-timeout", "--threads", "--workers", "--lookup-rate",
         "--lookup-burst", "--database", "--database-connections", "--secret-file", "--migrate-from"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -94,6 +94,8 @@ bool parseOptions(const std::vector<std::string> &args, ServerOptions &options, 
             ok = readCount(value, 1, 3600, options.requestTimeoutSeconds);
         } else if (name == "--threads") {
             ok = readCount(value, 1, 256, options.threads);
+        } else if (name == "--workers") {
+            ok = readCount(value, 1, 256, options.workers);
         } else if (name == "--lookup-rate") {
             ok = readRate(value, options.lookupRate);
         } else if (name == "--lookup-burst") {
@@ -157,6 +159,7 @@ std::string usageText()
            "  --request-timeout S   close a connection whose request has not arrived whole S seconds\n"
            "                        after it opened or after the previous reply (default 30)\n"
            "  --threads N           event-loop threads (default 4)\n"
+           "  --workers N           database threads for lookups, and as many for filings (default 4)\n"
            "  --lookup-rate R       lookups per second and client address (default 2)\n"
            "  --lookup-burst B      lookups one client address may make at once (default 20)\n"
            "On start it prints \"listening on ADDRESS:PORT\" once it answers requests;\n"

@@ -46,6 +46,8 @@ struct ServerOptions {
     unsigned requestTimeoutSeconds = 30;
     // Threads of the event loop (each with its own epoll set).
     unsigned threads = 4;
+    // Database workers for lookups, and as many again for filings.
+    unsigned workers = 4;
 
     // Lookups per client address: a bucket of `lookupBurst` that refills `lookupRate` per second.
     double lookupRate = 2.0;

@@ -270,3 +270,51 @@ TEST(ServiceStartStopTest, TerminationAtRandomMomentsAlwaysEnds)
 }
 
 } // namespace
+
+namespace {
+
+// Filings and lookups in flight on many connections; the clients of half of them leave
+// before their reply, while their work waits for the one worker of each kind. Then
+// SIGTERM, with work still queued in some rounds: the service ends, and answers the
+// clients that stayed until then.
+TEST(ServiceStartStopTest, ClientsLeavingAndTerminationWithWorkQueued)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    for (int round = 0; round < 6; ++round) {
+        ServiceProcess service(dir.file("leaving.db"),
+                               {"--workers", "1", "--lookup-rate", "1e9", "--lookup-burst", "1e9"});
+        const int port = service.waitForPort();
+        ASSERT_GT(port, 0);
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (int i = 0; i < 24; ++i) {
+            auto connection = std::make_unique<RawConnection>(port);
+            ASSERT_TRUE(connection->connected());
+            const std::string target = i % 2 ? "/findSubmit.asp?strcheck=leaving"
+                                             : "/Internet.asp?ss_Title=t" + std::to_string(i)
+                                                   + "&ss_Addr=http%3A%2F%2Fa.example%2F&ss_Check=leaving";
+            ASSERT_TRUE(connection->request(port, "GET", target));
+            connections.push_back(std::move(connection));
+        }
+        for (std::size_t i = 0; i < connections.size(); i += 2)
+            connections[i].reset();
+        // In half the rounds every client that stayed has its reply before the stop.
+        if (round % 2 == 0) {
+            for (std::size_t i = 1; i < connections.size(); i += 2)
+                EXPECT_EQ(connections[i]->read().status, 200) << "round " << round << ", connection " << i;
+        }
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, service.pid(), 0));
+        ASSERT_GE(pidfd, 0);
+        kill(service.pid(), SIGTERM);
+        pollfd p{pidfd, POLLIN, 0};
+        const bool ended = poll(&p, 1, 10000) == 1;
+        close(pidfd);
+        ASSERT_TRUE(ended) << "round " << round;
+        int status = 0;
+        waitpid(service.pid(), &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
+        service.forget();
+    }
+}
+
+} // namespace
