@@ -62,7 +62,18 @@ public:
 
         auto *body = new QHBoxLayout;
         body->setSpacing(12);
-        const QPixmap icon = QMessageBox::standardIcon(request.icon);
+        QStyle::StandardPixmap standard = QStyle::SP_CustomBase;
+        switch (request.icon) {
+        case QMessageBox::Information: standard = QStyle::SP_MessageBoxInformation; break;
+        case QMessageBox::Warning: standard = QStyle::SP_MessageBoxWarning; break;
+        case QMessageBox::Critical: standard = QStyle::SP_MessageBoxCritical; break;
+        case QMessageBox::Question: standard = QStyle::SP_MessageBoxQuestion; break;
+        default: break;
+        }
+        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        const QPixmap icon = standard == QStyle::SP_CustomBase
+                                 ? QPixmap()
+                                 : style()->standardIcon(standard, nullptr, this).pixmap(iconSize, iconSize);
         if (!icon.isNull()) {
             auto *iconLabel = new QLabel(this);
             iconLabel->setPixmap(icon);

@@ -84,7 +84,7 @@ Reachability systemReachability()
     // One attempt per run: where no backend loads, asking again would only
     // repeat the search for plugins.
     static const bool loaded = QNetworkInformation::instance()
-        || QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     const QNetworkInformation *info = loaded ? QNetworkInformation::instance() : nullptr;
     if (!info)
         return Reachability::Unknown;

@@ -4,6 +4,8 @@
 // primary screen. A real desktop's portal is checked by hand.
 #include "platform/ScreenGrab.h"
 
+#include <memory>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -80,14 +82,16 @@ private:
 
     QImage grab(bool *answered)
     {
-        QImage picture;
-        *answered = false;
-        ScreenGrab::grabPrimaryScreen(this, [&](QImage p) {
-            picture = std::move(p);
-            *answered = true;
+        // The answer lands in shared state: a late one after a time-out must not
+        // write into this returned frame.
+        struct Answer { QImage picture; bool done = false; };
+        const auto answer = std::make_shared<Answer>();
+        ScreenGrab::grabPrimaryScreen(this, [answer](QImage p) {
+            answer->picture = std::move(p);
+            answer->done = true;
         });
-        QTest::qWaitFor([&] { return *answered; }, 10000);
-        return picture;
+        *answered = QTest::qWaitFor([&] { return answer->done; }, 10000);
+        return answer->picture;
     }
 
 private slots:
