@@ -1,6 +1,6 @@
 // 岚舟Browser: start-up.
 #include "browser/common/ProgramFolders.h"
-#include "browser/shell/ServiceSite.h"
+#include "browser/common/ServiceSite.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/HeapRelief.h"
 #include "platform/MessageBox.h"

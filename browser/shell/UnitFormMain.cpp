@@ -13,7 +13,7 @@
 #include "browser/shell/DownloadIEInterface.h"
 #include "browser/common/Pictures.h"
 #include "browser/common/ProgramFolders.h"
-#include "browser/shell/ServiceSite.h"
+#include "browser/common/ServiceSite.h"
 #include "browser/shell/TabStrip.h"
 #include "platform/HeapRelief.h"
 #include "platform/MessageBox.h"

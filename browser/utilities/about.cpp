@@ -2,7 +2,7 @@
 
 #include "browser/common/DialogStyle.h"
 #include "browser/shell/MainHost.h"
-#include "browser/shell/ServiceSite.h"
+#include "browser/common/ServiceSite.h"
 #include "platform/SkinWidgets.h"
 
 #include <QFrame>
