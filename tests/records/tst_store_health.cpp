@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "store/Dmsystem.h"
+#include "tests/common/ReadOnlyFile.h"
 #include "tests/common/Named.h"
 
 #include <QComboBox>
@@ -71,39 +72,6 @@ private:
     QTcpServer m_server;
 };
 
-// Makes a file read-only even for root (whom file modes do not stop), and
-// writable again when it goes. Off when the file system will not.
-class ReadOnlyFile
-{
-public:
-    explicit ReadOnlyFile(const QString &file) : m_file(QFile::encodeName(file))
-    {
-        m_on = geteuid() != 0 ? QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup)
-                              : setImmutable(true);
-    }
-    ~ReadOnlyFile()
-    {
-        if (m_on && geteuid() == 0)
-            setImmutable(false);
-    }
-    bool isOn() const { return m_on; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(m_file.constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-    QByteArray m_file;
-    bool m_on = false;
-};
 
 bool runSql(const QString &file, const char *statements)
 {

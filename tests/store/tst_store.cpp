@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/common/ReadOnlyFile.h"
+
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -535,42 +537,6 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
     return contents;
 }
 
-// Makes a file read-only even for root (whom file modes do not stop) and
-// writable again when it goes. Off when the file system will not.
-class ReadOnlyFile
-{
-public:
-    explicit ReadOnlyFile(const QString &file) : m_file(QFile::encodeName(file))
-    {
-        if (geteuid() != 0) {
-            m_on = QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-            return;
-        }
-        m_on = setImmutable(true);
-    }
-    ~ReadOnlyFile()
-    {
-        if (m_on && geteuid() == 0)
-            setImmutable(false);
-    }
-    bool isOn() const { return m_on; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(m_file.constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-    QByteArray m_file;
-    bool m_on = false;
-};
 
 // Breaks the first page of the day index: the tables still read, but the
 // file fails its integrity check.
