@@ -14,7 +14,6 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -98,8 +97,10 @@ protected:
 
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame && m_browser)
+        if (isMainFrame && m_browser) {
+            m_browser->documentLeaving();
             emit m_browser->BeforeNavigate2(url);
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
 
@@ -152,7 +153,9 @@ struct ScriptDialogState {
 void WebBrowser::connectPage(QWebEnginePage *page)
 {
     // A page may change its title a thousand times a second; its receivers
-    // get the first at once and then the latest at most every interval.
+    // get the first at once and then the latest at most every interval. The
+    // storm's own titles carry it on as well as the timer: a busy engine can
+    // hold timers back for seconds.
     m_titleTimer.setSingleShot(true);
     m_titleTimer.setInterval(TitleIntervalMs);
     connect(&m_titleTimer, &QTimer::timeout, this, [this] {
@@ -162,17 +165,8 @@ void WebBrowser::connectPage(QWebEnginePage *page)
     connect(page, &QWebEnginePage::titleChanged, this, [this](const QString &title) {
         m_title = title;
         m_titlePending = true;
-        if (!m_titleTimer.isActive())
+        if (!m_titleTimer.isActive() || m_titleClock.hasExpired(TitleIntervalMs))
             emitTitle();
-    });
-
-    // A silenced page may show dialogs again once it navigates (every load
-    // that starts, also one that starts while another is still running).
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            m_scriptDialogsShown = 0;
-            m_scriptDialogsSilenced = false;
-        }
     });
 
     // Direct: the request is answered before the engine goes on.
@@ -325,6 +319,7 @@ void WebBrowser::emitTitle()
 {
     m_titlePending = false;
     m_titleTimer.start();
+    m_titleClock.start();
     emit TitleChange(m_title);
 }
 
@@ -336,6 +331,15 @@ QWebEnginePage *WebBrowser::requestNewWindow(bool userInitiated)
     if (cancel || !target)
         return nullptr;
     return target->page();
+}
+
+// A silenced page may show dialogs again once it navigates. Counted here, as
+// the engine asks for the navigation: the engine's own "load started" comes
+// from a timer, on a busy machine after the new page's first dialogs.
+void WebBrowser::documentLeaving()
+{
+    m_scriptDialogsShown = 0;
+    m_scriptDialogsSilenced = false;
 }
 
 WebScriptDialogAnswer WebBrowser::runScriptDialog(WebScriptDialog dialog)

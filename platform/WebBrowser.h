@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -133,6 +134,7 @@ private:
     friend class WebBrowserPage;
     QWebEnginePage *requestNewWindow(bool userInitiated);
     WebScriptDialogAnswer runScriptDialog(WebScriptDialog dialog);
+    void documentLeaving();
     void emitTitle();
     void connectPage(QWebEnginePage *page);
     bool saveAs();
@@ -151,6 +153,7 @@ private:
     Qt::WindowStates m_stateBeforeFullScreen;
     bool m_inFullScreen = false;
     QTimer m_titleTimer;
+    QElapsedTimer m_titleClock;
     QString m_title;
     bool m_titlePending = false;
     int m_scriptDialogDepth = 0;
