@@ -23,7 +23,7 @@ BorderlessDialog::BorderlessDialog(QWidget *owner, Centre centre, Layer layer)
     setAutoFillBackground(true);
 }
 
-void BorderlessDialog::setBackgroundPicture(const QImage &picture)
+void BorderlessDialog::setBackgroundPicture(const PanelPicture &picture)
 {
     imgP->setPicture(picture);
 }

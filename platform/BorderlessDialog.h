@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/SkinWidgets.h"
+
 #include <QDialog>
 #include <QImage>
 
-class PicturePanel;
 class SkinButton;
 
 // The common behaviour of the browser's dialogs: no frame, on top of other
@@ -27,7 +28,7 @@ public:
     // (connect to its clicked signal).
     SkinButton *cornerCloseButton() const { return m_close; }
 
-    void setBackgroundPicture(const QImage &picture);
+    void setBackgroundPicture(const PanelPicture &picture);
     // Pressing a mouse button on handle moves the dialog too.
     void addDragHandle(QWidget *handle);
     // Client size the dialog is designed for.

@@ -10,7 +10,29 @@ PicturePanel::PicturePanel(QWidget *parent, Mode mode)
 {
 }
 
-void PicturePanel::setPicture(const QImage &picture)
+void PanelPicture::draw(QPainter &painter, const QRectF &target) const
+{
+    if (m_drawing) {
+        m_drawing(painter, target);
+    } else if (!m_image.isNull()) {
+        // Stretched as it is drawn, only where the paint reaches: the
+        // raster engine's unsmoothed scaling makes no copy.
+        painter.drawImage(target, m_image, QRectF(m_image.rect()));
+    }
+}
+
+QImage PanelPicture::toImage() const
+{
+    if (!m_drawing)
+        return m_image;
+    QImage image(m_size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    m_drawing(p, QRectF(image.rect()));
+    return image;
+}
+
+void PicturePanel::setPicture(const PanelPicture &picture)
 {
     m_picture = picture;
     update();
@@ -28,19 +50,17 @@ void PicturePanel::setText(const QString &text)
     update();
 }
 
-void PicturePanel::paintEvent(QPaintEvent *)
+void PicturePanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     if (!m_picture.isNull()) {
-        if (m_mode == Mode::Stretch) {
-            // Stretched as it is drawn, only where the paint reaches: the
-            // painter clips to the exposed part (the bars above and below the
-            // tabs), and the raster engine's unsmoothed scaling makes no copy.
-            // A copy kept at the panel's size cost a maximised window 2-8 MB.
-            p.drawImage(QRectF(rect()), m_picture, QRectF(m_picture.rect()));
-        } else {
-            p.drawImage(QPoint(0, 0), m_picture);
-        }
+        // Drawn only where the paint reaches (the bars above and below the
+        // tabs): a copy kept at the panel's size cost a maximised window 2-8 MB.
+        p.setClipRegion(event->region());
+        if (m_mode == Mode::Stretch)
+            m_picture.draw(p, QRectF(rect()));
+        else
+            m_picture.draw(p, QRectF(QPointF(0, 0), QSizeF(m_picture.size())));
     }
     if (!m_text.isEmpty()) {
         p.setPen(Qt::black);

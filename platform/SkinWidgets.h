@@ -6,7 +6,35 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
+class QPainter;
+
+// What a panel shows: the pixels of an image, or a drawing made anew at
+// whatever size it is shown (a vector picture), which keeps no pixels
+// between paints.
+class PanelPicture
+{
+public:
+    using Drawing = std::function<void(QPainter &painter, const QRectF &target)>;
+
+    PanelPicture() = default;
+    PanelPicture(const QImage &image) : m_image(image) {}  // NOLINT: an image is a picture
+    PanelPicture(QSize size, Drawing drawing) : m_size(size), m_drawing(std::move(drawing)) {}
+
+    bool isNull() const { return m_image.isNull() && !m_drawing; }
+    QSize size() const { return m_drawing ? m_size : m_image.size(); }
+    // Draws the picture stretched over target.
+    void draw(QPainter &painter, const QRectF &target) const;
+    // The picture's pixels at its own size (a drawing is made now).
+    QImage toImage() const;
+
+private:
+    QImage m_image;
+    QSize m_size;
+    Drawing m_drawing;
+};
 
 // A panel that draws a picture, stretched over the panel or unscaled from its
 // top-left corner. Without a picture it is transparent and shows its parent.
@@ -18,8 +46,10 @@ public:
 
     explicit PicturePanel(QWidget *parent = nullptr, Mode mode = Mode::Stretch);
 
-    void setPicture(const QImage &picture);
-    QImage picture() const { return m_picture; }
+    void setPicture(const PanelPicture &picture);
+    // The picture's pixels at its own size.
+    QImage picture() const { return m_picture.toImage(); }
+    bool hasPicture() const { return !m_picture.isNull(); }
     void setMode(Mode mode);
     // Text drawn centred over the picture (the mark of a chosen swatch).
     void setText(const QString &text);
@@ -33,7 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QImage m_picture;
+    PanelPicture m_picture;
     Mode m_mode;
     QString m_text;
 };

@@ -33,7 +33,7 @@ public:
     TDm *store() const override { return nullptr; }
     void openInNewTab(const QString &) override {}
     QImage backgroundPicture() const override { return {}; }
-    void setBackgroundPicture(const QImage &) override {}
+    void setBackgroundPicture(const PanelPicture &) override {}
     QString appPath() const override { return {}; }
     QString serviceSite() const override { return {}; }
     void showFirstTab() override {}

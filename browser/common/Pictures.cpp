@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <memory>
+
 // The pictures are compiled into the browser's static library, whose
 // resources must be registered by hand before first use.
 static void registerResources()
@@ -29,27 +31,23 @@ static QString backgroundFile(int which)
     }
 }
 
+PanelPicture backgroundDrawing(int which)
+{
+    const int key = (which >= LightBlue && which <= InkWash) ? which : Designed;
+    registerResources();
+    auto renderer = std::make_shared<QSvgRenderer>(backgroundFile(key));
+    return PanelPicture(QSize(1024, 768), [renderer](QPainter &p, const QRectF &target) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(target, Qt::white);
+        renderer->render(&p, target);
+        p.restore();
+    });
+}
+
 QImage background(int which)
 {
-    // Only the last one made is kept (the one the window shows, as a rule):
-    // each is 3 MB, and the others are drawn again when they are asked for.
-    static int madeKey = Designed;
-    static QImage made;
-    const int key = (which >= LightBlue && which <= InkWash) ? which : Designed;
-    if (!made.isNull() && madeKey == key)
-        return made;
-    made = QImage();
-    registerResources();
-    QImage image(1024, 768, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QSvgRenderer renderer(backgroundFile(key));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(0, 0, 1024, 768));
-    p.end();
-    madeKey = key;
-    made = image;
-    return image;
+    return backgroundDrawing(which).toImage();
 }
 
 QPixmap glyph(const QString &name, QSize size)

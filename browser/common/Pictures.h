@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SkinWidgets.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -20,8 +22,10 @@ enum Background {
     InkWash = 5,
 };
 
-// A 1024 × 768 background; the last one made is kept, the others are made
-// again when asked for.
+// A 1024 × 768 background, drawn anew at whatever size it is shown: the
+// window keeps no pixels of it between paints.
+PanelPicture backgroundDrawing(int which);
+// Its pixels at 1024 × 768.
 QImage background(int which);
 
 // A button glyph drawn at size (the button makes its lit and pressed forms).

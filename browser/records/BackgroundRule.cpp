@@ -6,20 +6,20 @@
 
 namespace BackgroundRule {
 
-std::optional<QImage> startupPicture(const Background &stored, QString *customPicturePath)
+std::optional<PanelPicture> startupPicture(const Background &stored, QString *customPicturePath)
 {
     if (stored.bj >= Pictures::LightBlue && stored.bj <= Pictures::InkWash)
-        return Pictures::background(stored.bj);
+        return Pictures::backgroundDrawing(stored.bj);
     if (stored.bj != OwnPicture)
         return std::nullopt;
     if (customPicturePath)
         *customPicturePath = stored.lj;
     if (!QFileInfo::exists(stored.lj))
-        return Pictures::background(Pictures::LightBlue);
+        return Pictures::backgroundDrawing(Pictures::LightBlue);
     QImage own;
     if (!own.load(stored.lj))
         return std::nullopt;
-    return own;
+    return PanelPicture(own);
 }
 
 } // namespace BackgroundRule

@@ -2,6 +2,7 @@
 // start-up rule that turns the stored choice into the main window's picture.
 #pragma once
 
+#include "platform/SkinWidgets.h"
 #include "store/Dmsystem.h"
 
 #include <QImage>
@@ -18,6 +19,6 @@ constexpr int OwnPicture = 6;
 // keeps its designed picture (a value outside 0 to 6, or an own picture file
 // that exists but cannot be read). For 6 the path is passed on in
 // customPicturePath, and a missing file gives the light-blue picture.
-std::optional<QImage> startupPicture(const Background &stored, QString *customPicturePath);
+std::optional<PanelPicture> startupPicture(const Background &stored, QString *customPicturePath);
 
 } // namespace BackgroundRule

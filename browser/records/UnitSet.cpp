@@ -66,7 +66,7 @@ TfrmSet::TfrmSet(TMainHost &host)
         frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #7F9DB9; background: transparent; }"));
         auto *swatch = new PicturePanel(suiGroupBox2, PicturePanel::Mode::Unscaled);
         swatch->setObjectName(QLatin1String(Swatches[i].name));
-        swatch->setPicture(Pictures::background(Swatches[i].value));
+        swatch->setPicture(Pictures::backgroundDrawing(Swatches[i].value));
         swatch->setGeometry(14 + i * 36, 32, 30, 19);
         swatch->setCursor(Qt::PointingHandCursor);
         connect(swatch, &PicturePanel::clicked, this, [this, swatch] { P_btn(swatch); });
@@ -151,7 +151,7 @@ QString TfrmSet::choosePictureFile()
 // stored at once; "确定", "应用" and "取消" neither store nor undo it.
 void TfrmSet::P_btn(QWidget *panel)
 {
-    QImage picture;
+    PanelPicture picture;
     std::function<void()> store;
     if (panel == bbtnsel) {
         for (PicturePanel *swatch : m_swatches)
@@ -160,11 +160,13 @@ void TfrmSet::P_btn(QWidget *panel)
         const QString path = choosePictureFile();
         if (path.isEmpty())
             return;
-        if (!picture.load(path)) {
+        QImage own;
+        if (!own.load(path)) {
             MessageBox::show(this, QStringLiteral("无法读取图片文件：%1\n背景未更改。").arg(path),
                              QStringLiteral("岚舟Browser"), QMessageBox::Warning);
             return;
         }
+        picture = own;
         CustomPicturePath = path;
         store = [this, path] { m_host.store()->setCustomBackground(path); };
     } else {
@@ -175,7 +177,7 @@ void TfrmSet::P_btn(QWidget *panel)
         }
         if (value < 0)
             return;
-        picture = Pictures::background(value);
+        picture = Pictures::backgroundDrawing(value);
         for (PicturePanel *swatch : m_swatches)
             swatch->setText(swatch == panel ? QString::fromUtf8(kMark) : QString());
         bbtnsel->setText(QString::fromUtf8(kSelCaption));

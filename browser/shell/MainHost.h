@@ -26,9 +26,10 @@ public:
     virtual TDm *store() const = 0;
     // Opens address in a new tab that becomes current.
     virtual void openInNewTab(const QString &address) = 0;
-    // The main window's current background picture (img_c's) and setting it.
+    // The main window's current background picture (img_c's), as pixels for
+    // a dialog to show, and setting it.
     virtual QImage backgroundPicture() const = 0;
-    virtual void setBackgroundPicture(const QImage &picture) = 0;
+    virtual void setBackgroundPicture(const PanelPicture &picture) = 0;
     // The program folder, with a trailing separator.
     virtual QString appPath() const = 0;
     // Whether the program folder may be written: false for an installed

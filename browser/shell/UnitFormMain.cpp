@@ -136,14 +136,19 @@ void TFormMain::openInNewTab(const QString &address)
     TabManager->GetNewTabDispatch();
 }
 
+// The window draws its background anew at its size; the dialogs it lends
+// the picture to share one copy of its pixels, made when the first asks.
 QImage TFormMain::backgroundPicture() const
 {
-    return img_c->picture();
+    if (m_lentBackground.isNull())
+        m_lentBackground = img_c->picture();
+    return m_lentBackground;
 }
 
 // The new background shows at once, before any work that follows.
-void TFormMain::setBackgroundPicture(const QImage &picture)
+void TFormMain::setBackgroundPicture(const PanelPicture &picture)
 {
+    m_lentBackground = QImage();
     img_c->setPicture(picture);
     if (img_c->isVisible())
         img_c->repaint();
@@ -487,7 +492,7 @@ void TFormMain::FormCreate()
 void TFormMain::FormShow()
 {
     if (!QFileInfo::exists(m_dataPath + QStringLiteral("lzdat.dll"))) {
-        img_c->setPicture(Pictures::background(Pictures::Designed));
+        setBackgroundPicture(Pictures::backgroundDrawing(Pictures::Designed));
         // No owner: the box stands in the middle of the screen, not on a
         // window that is still taking its place.
         MessageBox::show(nullptr, QStringLiteral("软件已被破坏，请重新下载！"), QStringLiteral("提示"),
@@ -512,8 +517,8 @@ void TFormMain::FormShow()
         }
         m_storeNotices->tellStartupErrors(errors);
     }
-    if (img_c->picture().isNull())
-        img_c->setPicture(Pictures::background(Pictures::Designed));
+    if (!img_c->hasPicture())
+        setBackgroundPicture(Pictures::backgroundDrawing(Pictures::Designed));
     cmbAddr->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));
 }

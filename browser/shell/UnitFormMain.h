@@ -53,7 +53,7 @@ public:
     TDm *store() const override { return Dm; }
     void openInNewTab(const QString &address) override;
     QImage backgroundPicture() const override;
-    void setBackgroundPicture(const QImage &picture) override;
+    void setBackgroundPicture(const PanelPicture &picture) override;
     QString appPath() const override { return AppPath; }
     QString dataPath() const override { return m_dataPath; }
     QString serviceSite() const override { return m_serviceSite; }
@@ -189,6 +189,8 @@ private:
     TDownloadIEInterface *TabManager = nullptr;
     QString AppPath;
     QString m_dataPath;
+    // The background's pixels while dialogs borrow them (see backgroundPicture()).
+    mutable QImage m_lentBackground;
     int ActiveFrameIndex = -1;
     TDm *Dm = nullptr;
     PageDialogs *Dialogs = nullptr;

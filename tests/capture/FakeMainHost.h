@@ -25,7 +25,7 @@ public:
     TDm *store() const override { return nullptr; }
     void openInNewTab(const QString &) override {}
     QImage backgroundPicture() const override { return background; }
-    void setBackgroundPicture(const QImage &picture) override { background = picture; }
+    void setBackgroundPicture(const PanelPicture &picture) override { background = picture.toImage(); }
     QString appPath() const override { return {}; }
     QString serviceSite() const override { return {}; }
     void showFirstTab() override {}

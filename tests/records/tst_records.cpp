@@ -635,9 +635,9 @@ void RecordsTest::startupPicture()
     if (expected == -2)
         QVERIFY(!picture);
     else if (expected == -1)
-        QCOMPARE(picture->convertToFormat(QImage::Format_RGB32), own);
+        QCOMPARE(picture->toImage().convertToFormat(QImage::Format_RGB32), own);
     else
-        QCOMPARE(*picture, Pictures::background(expected));
+        QCOMPARE(picture->toImage(), Pictures::background(expected));
     QCOMPARE(custom, bj == 6 ? path : QStringLiteral("before"));
 }
 

@@ -77,7 +77,7 @@ public:
     TDm *store() const override { return m_store.get(); }
     void openInNewTab(const QString &) override {}
     QImage backgroundPicture() const override { return m_background; }
-    void setBackgroundPicture(const QImage &picture) override { m_background = picture; }
+    void setBackgroundPicture(const PanelPicture &picture) override { m_background = picture.toImage(); }
     QString appPath() const override { return m_appPath; }
     bool appPathWritable() const override { return m_writable; }
     QString serviceSite() const override { return {}; }

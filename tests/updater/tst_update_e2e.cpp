@@ -41,7 +41,7 @@ public:
     TDm *store() const override { return m_store.get(); }
     void openInNewTab(const QString &) override {}
     QImage backgroundPicture() const override { return {}; }
-    void setBackgroundPicture(const QImage &) override {}
+    void setBackgroundPicture(const PanelPicture &) override {}
     QString appPath() const override { return m_appPath; }
     QString serviceSite() const override { return {}; }
     void showFirstTab() override {}

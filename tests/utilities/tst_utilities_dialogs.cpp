@@ -53,7 +53,7 @@ public:
     TDm *store() const override { return nullptr; }
     void openInNewTab(const QString &address) override { opened << address; }
     QImage backgroundPicture() const override { return picture; }
-    void setBackgroundPicture(const QImage &p) override { picture = p; }
+    void setBackgroundPicture(const PanelPicture &p) override { picture = p.toImage(); }
     QString appPath() const override { return QStringLiteral("/tmp/"); }
     QString serviceSite() const override { return Site; }
     void showFirstTab() override {}
