@@ -34,12 +34,14 @@ QImage PanelPicture::toImage() const
 
 void PicturePanel::setPicture(const PanelPicture &picture)
 {
+    forgetPieces();
     m_picture = picture;
     update();
 }
 
 void PicturePanel::setMode(Mode mode)
 {
+    forgetPieces();
     m_mode = mode;
     update();
 }
@@ -54,18 +56,70 @@ void PicturePanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     if (!m_picture.isNull()) {
-        // Drawn only where the paint reaches (the bars above and below the
-        // tabs): a copy kept at the panel's size cost a maximised window 2-8 MB.
-        p.setClipRegion(event->region());
-        if (m_mode == Mode::Stretch)
-            m_picture.draw(p, QRectF(rect()));
-        else
-            m_picture.draw(p, QRectF(QPointF(0, 0), QSizeF(m_picture.size())));
+        const QRectF target = m_mode == Mode::Stretch ? QRectF(rect())
+                                                      : QRectF(QPointF(0, 0), QSizeF(m_picture.size()));
+        if (m_picture.isDrawing()) {
+            paintDrawing(p, event->region(), target);
+        } else {
+            // Only where the paint reaches: a copy kept at the panel's size
+            // cost a maximised window 2-8 MB.
+            p.setClipRegion(event->region());
+            m_picture.draw(p, target);
+        }
     }
     if (!m_text.isEmpty()) {
         p.setPen(Qt::black);
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }
+}
+
+void PicturePanel::paintDrawing(QPainter &p, const QRegion &region, const QRectF &target)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_piecesSize != size() || m_piecesRatio != ratio) {
+        forgetPieces();
+        m_piecesSize = size();
+        m_piecesRatio = ratio;
+    }
+    const QRegion wanted = region & rect();
+    QRegion missing = wanted - m_covered;
+    if (!missing.isEmpty()) {
+        if (m_pieces.size() + missing.rectCount() > MaxPieces) {
+            forgetPieces();
+            missing = wanted;
+        }
+        // One drawing for all that is missing, kept only where it is shown.
+        const QRect bounds = missing.boundingRect();
+        QImage scratch(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(ratio);
+        scratch.fill(Qt::transparent);
+        {
+            QPainter sp(&scratch);
+            sp.translate(-bounds.topLeft());
+            m_picture.draw(sp, target);
+        }
+        for (const QRect &r : missing) {
+            QImage pixels = scratch.copy(QRect((r.topLeft() - bounds.topLeft()) * ratio, r.size() * ratio));
+            pixels.setDevicePixelRatio(ratio);
+            m_pieces.append({r, std::move(pixels)});
+        }
+        m_covered += missing;
+    }
+    for (const Piece &piece : std::as_const(m_pieces)) {
+        const QRegion part = wanted & piece.rect;
+        if (part.isEmpty())
+            continue;
+        p.save();
+        p.setClipRegion(part);
+        p.drawImage(piece.rect.topLeft(), piece.pixels);
+        p.restore();
+    }
+}
+
+void PicturePanel::forgetPieces()
+{
+    m_pieces.clear();
+    m_covered = QRegion();
 }
 
 void PicturePanel::mouseReleaseEvent(QMouseEvent *event)

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QList>
+#include <QRegion>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -24,6 +26,7 @@ public:
     PanelPicture(QSize size, Drawing drawing) : m_size(size), m_drawing(std::move(drawing)) {}
 
     bool isNull() const { return m_image.isNull() && !m_drawing; }
+    bool isDrawing() const { return bool(m_drawing); }
     QSize size() const { return m_drawing ? m_size : m_image.size(); }
     // Draws the picture stretched over target.
     void draw(QPainter &painter, const QRectF &target) const;
@@ -63,7 +66,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void paintDrawing(QPainter &p, const QRegion &region, const QRectF &target);
+    void forgetPieces();
+
     PanelPicture m_picture;
+    // A drawing is drawn once per size, and kept only where a paint reached:
+    // the bars a window shows around its page, not a whole picture, and no
+    // drawing on every paint.
+    struct Piece {
+        QRect rect;
+        QImage pixels;
+    };
+    static constexpr int MaxPieces = 64;
+    QList<Piece> m_pieces;
+    QRegion m_covered;
+    QSize m_piecesSize;
+    qreal m_piecesRatio = 0;
     Mode m_mode;
     QString m_text;
 };
