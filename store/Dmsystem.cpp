@@ -28,10 +28,16 @@ QString shownName(const QString &fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
-// The connection's last error as the second line of a message.
+// The connection's last error as the second line of a message, by its
+// extended code when the connection knows it (a trigger's refusal, which
+// constraint) though the connection reports primary codes.
 QString sqliteDetail(sqlite3 *db, int code)
 {
-    return sqliteErrorText(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+    if (!db)
+        return sqliteErrorText(code);
+    const int extended = sqlite3_extended_errcode(db);
+    return sqliteErrorText((extended & 0xff) == (code & 0xff) ? extended : code,
+                           QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 bool isBusy(int code)
@@ -84,6 +90,12 @@ QString sqliteErrorText(int code, const QString &message)
     case SQLITE_SCHEMA: phrase = QStringLiteral("数据表结构已改变"); break;
     case SQLITE_TOOBIG: phrase = QStringLiteral("文字或数据过长"); break;
     case SQLITE_CONSTRAINT: {
+        // A trigger's refusal says why in the file's own words.
+        if (code == SQLITE_CONSTRAINT_TRIGGER) {
+            phrase = message.isEmpty() ? QStringLiteral("触发器拒绝了这次操作")
+                                       : QStringLiteral("触发器拒绝了这次操作（%1）").arg(message);
+            break;
+        }
         const auto m = constraint.match(message);
         phrase = m.hasMatch() ? QStringLiteral("违反约束条件 %1").arg(m.captured(1))
                               : QStringLiteral("违反约束条件");

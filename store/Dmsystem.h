@@ -63,7 +63,8 @@ public:
 // SQLite's result code (an extended code reads as its primary one) in
 // Chinese words, with the code's number: "SQLite 错误 26：文件不是数据库".
 // message is SQLite's own English message, if known: the names of a missing
-// table or column, or of a violated constraint, are taken from it.
+// table or column, or of a violated constraint, and a trigger's reason for
+// refusing are taken from it.
 QString sqliteErrorText(int code, const QString &message = QString());
 
 // One finding of SQLite's quick_check in Chinese words, keeping its page,
