@@ -4,13 +4,11 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
-
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
