@@ -21,6 +21,13 @@ bool setError(QString *error, const QString &text)
     return false;
 }
 
+bool setError(QString *error, Error *kind, Error which, const QString &text)
+{
+    if (kind)
+        *kind = which;
+    return setError(error, text);
+}
+
 bool initSodium()
 {
     static std::once_flag once;
@@ -71,39 +78,41 @@ std::optional<PublicKey> parsePublicKey(const QByteArray &text, QString *error)
 }
 
 bool verifyFile(const QString &path, const QByteArray &signatureText, const PublicKey &key,
-                const QString &signedName, QString *error)
+                const QString &signedName, QString *error, Error *kind)
 {
+    if (kind)
+        *kind = Error::None;
     if (!initSodium())
-        return setError(error, QStringLiteral("the signature library could not start"));
+        return setError(error, kind, Error::LibraryFailed, QStringLiteral("the signature library could not start"));
     if (signatureText.size() > kMaxSignatureFile)
-        return setError(error, QStringLiteral("the signature file is too large"));
+        return setError(error, kind, Error::SignatureTooLarge, QStringLiteral("the signature file is too large"));
 
     // Four lines: untrusted comment, signature, trusted comment, global signature.
     const QList<QByteArray> l = lines(signatureText);
     static const QByteArray trustedPrefix = "trusted comment: ";
     if (l.size() != 4 || !l.at(0).startsWith("untrusted comment:") || !l.at(2).startsWith(trustedPrefix))
-        return setError(error, QStringLiteral("not a minisign signature file"));
+        return setError(error, kind, Error::Malformed, QStringLiteral("not a minisign signature file"));
     const auto sig = decodeBase64(l.at(1));
     const auto globalSig = decodeBase64(l.at(3));
     if (!sig || sig->size() != 2 + 8 + crypto_sign_BYTES || !globalSig || globalSig->size() != crypto_sign_BYTES)
-        return setError(error, QStringLiteral("not a minisign signature file"));
+        return setError(error, kind, Error::Malformed, QStringLiteral("not a minisign signature file"));
     // "Ed" signs the whole file unhashed (legacy); only the prehashed "ED" is accepted.
     if (!sig->startsWith("ED"))
-        return setError(error, QStringLiteral("the signature is not of the prehashed kind"));
+        return setError(error, kind, Error::LegacyKind, QStringLiteral("the signature is not of the prehashed kind"));
     if (std::memcmp(sig->constData() + 2, key.keyId.data(), 8) != 0)
-        return setError(error, QStringLiteral("the signature was made with another key"));
+        return setError(error, kind, Error::OtherKey, QStringLiteral("the signature was made with another key"));
     const auto *signature = reinterpret_cast<const unsigned char *>(sig->constData() + 10);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return setError(error, path + QStringLiteral(": ") + file.errorString());
+        return setError(error, kind, Error::FileUnreadable, path + QStringLiteral(": ") + file.errorString());
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
-            return setError(error, path + QStringLiteral(": ") + file.errorString());
+            return setError(error, kind, Error::FileUnreadable, path + QStringLiteral(": ") + file.errorString());
         if (n == 0)
             break;
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(buffer.constData()), quint64(n));
@@ -112,30 +121,30 @@ bool verifyFile(const QString &path, const QByteArray &signatureText, const Publ
     crypto_generichash_final(&state, hash, sizeof hash);
 
     if (crypto_sign_verify_detached(signature, hash, sizeof hash, key.key.data()) != 0)
-        return setError(error, QStringLiteral("the signature does not match the file"));
+        return setError(error, kind, Error::FileMismatch, QStringLiteral("the signature does not match the file"));
 
     const QByteArray trustedComment = l.at(2).mid(trustedPrefix.size());
     const QByteArray signedText = QByteArray(sig->constData() + 10, crypto_sign_BYTES) + trustedComment;
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(globalSig->constData()),
                                     reinterpret_cast<const unsigned char *>(signedText.constData()),
                                     quint64(signedText.size()), key.key.data()) != 0)
-        return setError(error, QStringLiteral("the trusted comment does not match its signature"));
+        return setError(error, kind, Error::CommentMismatch, QStringLiteral("the trusted comment does not match its signature"));
 
     const QByteArray wanted = "file:" + signedName.toUtf8();
     for (const QByteArray &field : trustedComment.split('\t'))
         if (field == wanted)
             return true;
-    return setError(error, QStringLiteral("the signature is for another file"));
+    return setError(error, kind, Error::OtherFile, QStringLiteral("the signature is for another file"));
 }
 
 bool verifyFileWithSignatureBeside(const QString &path, const PublicKey &key, const QString &signedName,
-                                   QString *error)
+                                   QString *error, Error *kind)
 {
     QFile sig(path + QStringLiteral(".minisig"));
     if (!sig.open(QIODevice::ReadOnly))
-        return setError(error, sig.fileName() + QStringLiteral(": ") + sig.errorString());
+        return setError(error, kind, Error::SignatureMissing, sig.fileName() + QStringLiteral(": ") + sig.errorString());
     const QByteArray text = sig.read(kMaxSignatureFile + 1);
-    return verifyFile(path, text, key, signedName, error);
+    return verifyFile(path, text, key, signedName, error, kind);
 }
 
 } // namespace Signature

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -22,18 +23,141 @@ const char kMomentFormat[] = "yyyy-MM-dd hh:mm:ss";
     throw StoreError(message.toUtf8().toStdString());
 }
 
-QString sqliteMessage(sqlite3 *db, int code)
+QString shownName(const QString &fileName)
 {
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return QStringLiteral("本地数据文件正被另一程序使用 (the store is busy: another program is writing to it)");
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    return QDir::toNativeSeparators(fileName);
+}
+
+// The connection's last error as the second line of a message, by its
+// extended code when the connection knows it (a trigger's refusal, which
+// constraint) though the connection reports primary codes.
+QString sqliteDetail(sqlite3 *db, int code)
+{
+    if (!db)
+        return sqliteErrorText(code);
+    const int extended = sqlite3_extended_errcode(db);
+    return sqliteErrorText((extended & 0xff) == (code & 0xff) ? extended : code,
+                           QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+bool isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 } // namespace
 
+QString sqliteErrorText(int code, const QString &message)
+{
+    // Names SQLite puts in its own message (a table, a column) are the
+    // detail a reader needs most; the rest of its English adds nothing.
+    static const QRegularExpression noTable(QStringLiteral("^no such table: (\\S+)$"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (\\S+)$"));
+    static const QRegularExpression tableNoColumn(QStringLiteral("^table (\\S+) has no column named (\\S+)$"));
+    static const QRegularExpression constraint(QStringLiteral("^[A-Z ]*constraint failed: (.+)$"));
+
+    const int primary = code & 0xff;
+    QString phrase;
+    switch (primary) {
+    case SQLITE_ERROR:
+    {
+        const auto table = noTable.match(message);
+        const auto tableColumn = tableNoColumn.match(message);
+        const auto column = noColumn.match(message);
+        if (table.hasMatch())
+            phrase = QStringLiteral("缺少表 %1").arg(table.captured(1));
+        else if (tableColumn.hasMatch())
+            phrase = QStringLiteral("表 %1 缺少列 %2").arg(tableColumn.captured(1), tableColumn.captured(2));
+        else if (column.hasMatch())
+            phrase = QStringLiteral("缺少列 %1").arg(column.captured(1));
+        else
+            phrase = QStringLiteral("语句出错或文件缺少所需的内容");
+        break;
+    }
+    case SQLITE_INTERNAL: phrase = QStringLiteral("数据库程序内部出错"); break;
+    case SQLITE_PERM: phrase = QStringLiteral("没有访问该文件的权限"); break;
+    case SQLITE_ABORT: phrase = QStringLiteral("操作被中止"); break;
+    case SQLITE_BUSY: phrase = QStringLiteral("文件正被另一程序使用，等待超时"); break;
+    case SQLITE_LOCKED: phrase = QStringLiteral("数据表被锁定，等待超时"); break;
+    case SQLITE_NOMEM: phrase = QStringLiteral("内存不足"); break;
+    case SQLITE_READONLY: phrase = QStringLiteral("文件只读，无法写入"); break;
+    case SQLITE_INTERRUPT: phrase = QStringLiteral("操作被中断"); break;
+    case SQLITE_IOERR: phrase = QStringLiteral("读写磁盘出错"); break;
+    case SQLITE_CORRUPT: phrase = QStringLiteral("文件已损坏"); break;
+    case SQLITE_FULL: phrase = QStringLiteral("磁盘已满"); break;
+    case SQLITE_CANTOPEN: phrase = QStringLiteral("无法打开文件"); break;
+    case SQLITE_PROTOCOL: phrase = QStringLiteral("文件加锁出错"); break;
+    case SQLITE_SCHEMA: phrase = QStringLiteral("数据表结构已改变"); break;
+    case SQLITE_TOOBIG: phrase = QStringLiteral("文字或数据过长"); break;
+    case SQLITE_CONSTRAINT: {
+        // A trigger's refusal says why in the file's own words.
+        if (code == SQLITE_CONSTRAINT_TRIGGER) {
+            phrase = message.isEmpty() ? QStringLiteral("触发器拒绝了这次操作")
+                                       : QStringLiteral("触发器拒绝了这次操作（%1）").arg(message);
+            break;
+        }
+        const auto m = constraint.match(message);
+        phrase = m.hasMatch() ? QStringLiteral("违反约束条件 %1").arg(m.captured(1))
+                              : QStringLiteral("违反约束条件");
+        break;
+    }
+    case SQLITE_MISMATCH: phrase = QStringLiteral("数据类型不符"); break;
+    case SQLITE_MISUSE: phrase = QStringLiteral("程序调用数据库的方式有误"); break;
+    case SQLITE_NOLFS: phrase = QStringLiteral("系统不支持大文件"); break;
+    case SQLITE_AUTH: phrase = QStringLiteral("操作未获授权"); break;
+    case SQLITE_RANGE: phrase = QStringLiteral("参数序号超出范围"); break;
+    case SQLITE_NOTADB: phrase = QStringLiteral("文件不是数据库"); break;
+    default: phrase = QStringLiteral("未知错误"); break;
+    }
+    return QStringLiteral("SQLite 错误 %1：%2").arg(code).arg(phrase);
+}
+
 QString StoreError::text() const
 {
     return QString::fromUtf8(what());
+}
+
+QString quickCheckProblemText(const QString &line)
+{
+    struct Pattern {
+        QRegularExpression match;
+        QString text;  // %1, %2 … are the captured parts in order
+    };
+    static const Pattern patterns[] = {
+        {QRegularExpression(QStringLiteral("^row (\\d+) missing from index (\\S+)$")),
+         QStringLiteral("第 %1 行不在索引 %2 中")},
+        {QRegularExpression(QStringLiteral("^wrong # of entries in index (\\S+)$")),
+         QStringLiteral("索引 %1 的条目数与表不符")},
+        {QRegularExpression(QStringLiteral("^non-unique entry in index (\\S+)$")),
+         QStringLiteral("索引 %1 中有重复的条目")},
+        {QRegularExpression(QStringLiteral("^NULL value in (\\S+)$")),
+         QStringLiteral("%1 中有不允许的空值")},
+        {QRegularExpression(QStringLiteral("^Page (\\d+) is never used$")),
+         QStringLiteral("第 %1 页没有被使用")},
+        {QRegularExpression(QStringLiteral("^2nd reference to page (\\d+)$")),
+         QStringLiteral("第 %1 页被重复引用")},
+    };
+    static const QRegularExpression database(QStringLiteral("^\\*\\*\\* in database \\S+ \\*\\*\\*\\s*"));
+    static const QRegularExpression unreadablePage(
+            QStringLiteral("^Page (\\d+): btreeInitPage\\(\\) returns error code (\\d+)$"));
+
+    // A problem inside the file's pages comes after a line naming the database.
+    QString problem = line;
+    problem.remove(database);
+    problem = problem.trimmed();
+    if (const auto m = unreadablePage.match(problem); m.hasMatch())
+        return QStringLiteral("第 %1 页无法读取（%2）").arg(m.captured(1), sqliteErrorText(m.captured(2).toInt()));
+    for (const Pattern &pattern : patterns) {
+        const auto m = pattern.match.match(problem);
+        if (!m.hasMatch())
+            continue;
+        QString text = pattern.text;
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            text = text.arg(m.captured(i));
+        return text;
+    }
+    // The rarer findings are told in SQLite's own words, marked as such.
+    return QStringLiteral("完整性检查的其他发现（SQLite 原文）：") + problem;
 }
 
 // ---------------------------------------------------------------------------
@@ -60,9 +184,9 @@ sqlite3 *TStoreConnection::handle()
     if (m_db)
         return m_db;
 
-    const auto refuse = [this](const QString &reason) {
-        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: %2")
-                                .arg(QDir::toNativeSeparators(m_fileName), reason));
+    // reason ends the first line; detail, when there is one, is the second.
+    const auto refuse = [this](const QString &reason, const QString &detail = QString()) {
+        throwStoreError(openFailure(reason, detail));
     };
 
     // SQLite takes an empty file (or a link to /dev/null) for an empty
@@ -70,11 +194,11 @@ sqlite3 *TStoreConnection::handle()
     // delivered with the program: anything else is left as it is and reported.
     const QFileInfo file(m_fileName);
     if (!file.exists())
-        refuse(QStringLiteral("文件不存在 (file missing)"));
+        refuse(QStringLiteral("文件不存在"));
     if (!file.isFile())
-        refuse(QStringLiteral("不是普通文件 (not a regular file)"));
+        refuse(QStringLiteral("不是普通文件"));
     if (file.size() == 0)
-        refuse(QStringLiteral("文件是空的，不是本程序的数据文件 (empty file, not a store of ours)"));
+        refuse(QStringLiteral("文件是空的，不是本程序的数据文件"));
 
     // Without SQLITE_OPEN_CREATE a missing file stays missing: the store is
     // delivered with the program and a fresh empty one would only hide that.
@@ -82,11 +206,11 @@ sqlite3 *TStoreConnection::handle()
     const int code = sqlite3_open_v2(QFile::encodeName(m_fileName).constData(), &db,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (code != SQLITE_OK) {
-        const QString reason = QFileInfo::exists(m_fileName)
-                ? sqliteMessage(db, code)
-                : QStringLiteral("文件不存在 (file missing)");
+        const QString detail = sqliteDetail(db, code);
         sqlite3_close_v2(db);
-        refuse(reason);
+        if (!QFileInfo::exists(m_fileName))
+            refuse(QStringLiteral("文件不存在"));
+        refuse(isBusy(code) ? QStringLiteral("文件正被另一程序使用") : QStringLiteral("文件不能读写"), detail);
     }
 
     sqlite3_extended_result_codes(db, 0);
@@ -104,12 +228,11 @@ sqlite3 *TStoreConnection::handle()
     // The file is delivered in WAL mode; asking again costs nothing and keeps a
     // store that lost the setting working. Its answer is not needed.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    char *error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
-        sqlite3_free(error);
+    const int syncCode = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (syncCode != SQLITE_OK) {
+        const QString detail = sqliteDetail(db, syncCode) + QStringLiteral("；语句：PRAGMA synchronous=FULL");
         sqlite3_close_v2(db);
-        refuse(reason);
+        refuse(isBusy(syncCode) ? QStringLiteral("文件正被另一程序使用") : QStringLiteral("无法设置写入方式"), detail);
     }
     m_db = db;
     return m_db;
@@ -118,6 +241,14 @@ sqlite3 *TStoreConnection::handle()
 void TStoreConnection::open()
 {
     handle();
+}
+
+QString TStoreConnection::openFailure(const QString &reason, const QString &detail) const
+{
+    QString text = QStringLiteral("本地数据文件“%1”无法打开：%2。").arg(shownName(m_fileName), reason);
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
 }
 
 void TStoreConnection::checkShape(sqlite3 *db) const
@@ -138,19 +269,15 @@ void TStoreConnection::checkShape(sqlite3 *db) const
         if (code == SQLITE_ROW || code == SQLITE_DONE)
             code = SQLITE_OK;
     }
-    const QString reason = code == SQLITE_OK ? QString() : sqliteMessage(db, sqlite3_errcode(db));
+    const QString detail = code == SQLITE_OK ? QString() : sqliteDetail(db, sqlite3_errcode(db));
     sqlite3_finalize(st);
-    const QString where = QDir::toNativeSeparators(m_fileName);
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: %2").arg(where, reason));
+    if (isBusy(code))
+        throwStoreError(openFailure(QStringLiteral("文件正被另一程序使用"), detail));
     if (code != SQLITE_OK)
-        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: "
-                                       "不是本程序的数据文件或已损坏 (not a store of ours, or damaged): %2")
-                                .arg(where, reason));
+        throwStoreError(openFailure(QStringLiteral("不是本程序的数据文件或已损坏"), detail));
     if (!missing.isEmpty())
-        throwStoreError(QStringLiteral("本地数据文件无法打开 (cannot open the local store) %1: "
-                                       "不是本程序的数据文件，缺少表 %2 (not a store of ours: no table %2)")
-                                .arg(where, missing.join(QStringLiteral(", "))));
+        throwStoreError(openFailure(QStringLiteral("不是本程序的数据文件，缺少表 %1")
+                                            .arg(missing.join(QStringLiteral(", ")))));
 }
 
 QStringList TStoreConnection::quickCheck(const QString &fileName)
@@ -175,7 +302,7 @@ QStringList TStoreConnection::quickCheck(const QString &fileName)
         if (code == SQLITE_ROW) {
             const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             if (line != QLatin1String("ok"))
-                problems << line;
+                problems << quickCheckProblemText(line);
         }
     }
     // A file this connection could not get at (busy, no shared-memory file
@@ -183,7 +310,7 @@ QStringList TStoreConnection::quickCheck(const QString &fileName)
     const int primary = code & 0xff;
     if (code != SQLITE_DONE && primary != SQLITE_BUSY && primary != SQLITE_LOCKED
         && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
-        problems << QString::fromUtf8(sqlite3_errmsg(db));
+        problems << sqliteDetail(db, code);
     sqlite3_finalize(st);
     sqlite3_close_v2(db);
     return problems;
@@ -208,15 +335,28 @@ void TStoreQuery::close()
     m_columns.clear();
 }
 
-void TStoreQuery::fail(const char *what) const
+void TStoreQuery::fail(Step step) const
 {
     sqlite3 *db = m_connection.isOpen() ? m_connection.handle() : nullptr;
     const int code = db ? sqlite3_errcode(db) : SQLITE_ERROR;
-    const QString reason = sqliteMessage(db, code);
+    const QString detail = sqliteDetail(db, code);
     const QString statement = QString::fromStdString(m_text);
     const_cast<TStoreQuery *>(this)->close();
-    throwStoreError(QStringLiteral("本地数据出错 (local store error) %1 [%2]: %3")
-                            .arg(QString::fromUtf8(what), statement, reason));
+    const QString file = shownName(m_connection.fileName());
+    QString headline;
+    if (isBusy(code)) {
+        headline = QStringLiteral("本地数据文件“%1”正被另一程序使用，本次%2未能完成。")
+                .arg(file, step == Step::Write ? QStringLiteral("写入") : QStringLiteral("读取"));
+    } else {
+        switch (step) {
+        case Step::Prepare: headline = QStringLiteral("本地数据文件“%1”不接受语句。"); break;
+        case Step::Bind: headline = QStringLiteral("本地数据文件“%1”不接受语句的参数。"); break;
+        case Step::Read: headline = QStringLiteral("读取本地数据文件“%1”出错。"); break;
+        case Step::Write: headline = QStringLiteral("写入本地数据文件“%1”出错。"); break;
+        }
+        headline = headline.arg(file);
+    }
+    throwStoreError(headline + QLatin1Char('\n') + detail + QStringLiteral("；语句：") + statement);
 }
 
 void TStoreQuery::prepare(const char *statement)
@@ -225,7 +365,7 @@ void TStoreQuery::prepare(const char *statement)
     m_text = statement;
     sqlite3 *db = m_connection.handle();
     if (sqlite3_prepare_v2(db, statement, -1, &m_statement, nullptr) != SQLITE_OK)
-        fail("statement rejected");
+        fail(Step::Prepare);
     const int count = sqlite3_column_count(m_statement);
     for (int i = 0; i < count; ++i)
         m_columns.emplace_back(sqlite3_column_name(m_statement, i));
@@ -237,13 +377,13 @@ void TStoreQuery::bind(int index, const QString &value)
     const QByteArray utf8 = value.toUtf8();
     if (sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK)
-        fail("value rejected");
+        fail(Step::Bind);
 }
 
 void TStoreQuery::bind(int index, qint64 value)
 {
     if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK)
-        fail("value rejected");
+        fail(Step::Bind);
 }
 
 bool TStoreQuery::next()
@@ -253,14 +393,14 @@ bool TStoreQuery::next()
         return true;
     if (code == SQLITE_DONE)
         return false;
-    fail("reading failed");
+    fail(Step::Read);
 }
 
 int TStoreQuery::exec()
 {
     const int code = sqlite3_step(m_statement);
     if (code != SQLITE_DONE && code != SQLITE_ROW)
-        fail("writing failed");
+        fail(Step::Write);
     const int changed = sqlite3_changes(m_connection.handle());
     close();
     return changed;
@@ -275,8 +415,9 @@ int TStoreQuery::columnIndex(const char *column) const
     // Every statement names the columns it reads, so this is a mistake in the
     // program, not in the file.
     const_cast<TStoreQuery *>(this)->close();
-    throwStoreError(QStringLiteral("本地数据出错 (local store error) [%1]: no column %2")
-                            .arg(QString::fromStdString(m_text), QString::fromUtf8(column)));
+    throwStoreError(QStringLiteral("本地数据文件“%1”的查询结果中没有列 %2。\n语句：%3")
+                            .arg(shownName(m_connection.fileName()), QString::fromUtf8(column),
+                                 QString::fromStdString(m_text)));
 }
 
 qint64 TStoreQuery::int64Value(const char *column) const
@@ -359,7 +500,7 @@ std::optional<BtRecord> TDm::findByTitle(const QString &title)
 void TDm::insertVisit(const QString &title, const QString &url, const QDateTime &when)
 {
     if (!when.isValid())
-        throwStoreError(QStringLiteral("本地数据出错 (local store error): invalid visit time"));
+        throwStoreError(QStringLiteral("访问时间无效，浏览记录未写入本地数据文件“%1”。").arg(shownName(fileName())));
     adoql.prepare("INSERT INTO bt (bt, ur, rq, sj) VALUES (?1, ?2, ?3, ?4)");
     adoql.bind(1, title);
     adoql.bind(2, url);
@@ -451,8 +592,8 @@ void TDm::deleteAll()
 
 void TDm::missingRow(const char *table)
 {
-    throwStoreError(QStringLiteral("本地数据已损坏 (the local store is damaged): table %1 has no row")
-                            .arg(QString::fromUtf8(table)));
+    throwStoreError(QStringLiteral("本地数据文件“%1”已损坏：表 %2 中没有数据行。")
+                            .arg(shownName(fileName()), QString::fromUtf8(table)));
 }
 
 void TDm::updateSingleRow(const char *table)
@@ -480,8 +621,8 @@ Background TDm::background()
 void TDm::setBackground(int bj)
 {
     if (bj < 0 || bj > 5)
-        throwStoreError(QStringLiteral("本地数据出错 (local store error): built-in background %1 "
-                                       "is not 0 to 5").arg(bj));
+        throwStoreError(QStringLiteral("内置背景图片只有 0 到 5 号，没有 %1 号；未写入本地数据文件“%2”。")
+                                .arg(bj).arg(shownName(fileName())));
     adoql.prepare("UPDATE bj SET bj = ?1");
     adoql.bind(1, bj);
     updateSingleRow("bj");

@@ -50,13 +50,26 @@ struct UpdateSettings {
 
 // Every failure of the store: file missing or unreadable, statement rejected,
 // a single-row table without its row, the file kept busy by the other program.
-// what() is UTF-8.
+// what() is UTF-8 and Chinese: what happened, naming the file, and where
+// SQLite said why, its error in Chinese words (and the statement) on a
+// second line.
 class StoreError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
     QString text() const;
 };
+
+// SQLite's result code (an extended code reads as its primary one) in
+// Chinese words, with the code's number: "SQLite 错误 26：文件不是数据库".
+// message is SQLite's own English message, if known: the names of a missing
+// table or column, or of a violated constraint, and a trigger's reason for
+// refusing are taken from it.
+QString sqliteErrorText(int code, const QString &message = QString());
+
+// One finding of SQLite's quick_check in Chinese words, keeping its page,
+// row and index; a rare finding keeps SQLite's words after a Chinese label.
+QString quickCheckProblemText(const QString &line);
 
 // The connection to the store file. Opened at the first statement, never
 // creating the file: a missing file is an error, not a new empty store. At
@@ -78,7 +91,8 @@ public:
     void setBusyTimeout(int ms);
 
     // SQLite's quick_check of fileName on a read-only connection of its own,
-    // so it may run on any thread: the problems found, none when the file is
+    // so it may run on any thread: the problems found (in Chinese words, see
+    // quickCheckProblemText), none when the file is
     // sound or could not be read at all (opening says why). It reads the whole
     // file: 30 ms of processor time at 100,000 records, 77 ms on a busy
     // machine with the file cached, more when it must come from disk.
@@ -86,6 +100,8 @@ public:
 
 private:
     void checkShape(sqlite3 *db) const;
+    // "the store file cannot be opened: reason", and detail on a line of its own.
+    QString openFailure(const QString &reason, const QString &detail = QString()) const;
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;
@@ -119,7 +135,8 @@ public:
 
 private:
     int columnIndex(const char *column) const;
-    [[noreturn]] void fail(const char *what) const;
+    enum class Step { Prepare, Bind, Read, Write };
+    [[noreturn]] void fail(Step step) const;
 
     TStoreConnection &m_connection;
     sqlite3_stmt *m_statement = nullptr;

@@ -13,3 +13,7 @@ QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &pa
 
 // Gives dialog a size for its columns and widens them to their headings.
 void sizeFileDialogColumns(QFileDialog *dialog);
+
+// The file list's type column in Chinese: "文件夹", "网页", "图片 PNG", and for a
+// suffix without a name of its own "XYZ 文件".
+QString fileTypeName(const QString &fileName, bool isFolder);

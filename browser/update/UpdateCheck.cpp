@@ -1,13 +1,14 @@
 #include "browser/update/UpdateCheck.h"
 
+#include "browser/update/UpdateTexts.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -28,8 +29,8 @@ UpdateCheckResult result(Outcome outcome, const QString &text = QString())
 }
 
 // A transfer's failure as the user reads it: what went wrong with which
-// file, then the client's own words.
-QString describe(const FtpClient &ftp, const QString &name)
+// file, then what the client ran into, naming the server and the file.
+QString describe(const FtpClient &ftp, const UpdateTexts::Transfer &transfer, const QString &name)
 {
     QString what;
     switch (ftp.error()) {
@@ -46,7 +47,7 @@ QString describe(const FtpClient &ftp, const QString &name)
         what = QStringLiteral("下载“%1”时与升级服务器的连接中断。").arg(name);
         break;
     }
-    return what + QLatin1Char('\n') + ftp.errorString();
+    return what + QLatin1Char('\n') + UpdateTexts::ftpError(ftp.error(), transfer);
 }
 
 // Writes content to path through a temporary name, so a reader finds the
@@ -56,14 +57,17 @@ bool writeWhole(const QString &path, const QByteArray &content, QString *error)
     const QString temporary = path + QStringLiteral(".part");
     QFile f(temporary);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush()) {
-        *error = temporary + QStringLiteral(": ") + f.errorString();
+        const int why = errno;
+        *error = QStringLiteral("无法写入本地文件 %1：").arg(QDir::toNativeSeparators(temporary))
+                + UpdateTexts::systemError(why);
         f.close();
         QFile::remove(temporary);
         return false;
     }
     f.close();
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        *error = QStringLiteral("无法把文件改名为 %1：").arg(QDir::toNativeSeparators(path))
+                + UpdateTexts::systemError(errno);
         QFile::remove(temporary);
         return false;
     }
@@ -79,28 +83,34 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
 {
     const QString remote = UpdateFiles::remoteFolder + name;
     const QString local = request.appPath + name;
+    const UpdateTexts::Transfer transfer{request.ip, remote, local, maxSize};
+    const UpdateTexts::Transfer signatureTransfer{request.ip, remote + UpdateFiles::signatureSuffix,
+                                                   local + UpdateFiles::signatureSuffix, kMaxSignature};
     QByteArray signature;
-    bool signatureBad = false;
-    QString failure;  // what else went wrong inside the check, for the user
+    QString signatureBad;  // why the signature does not hold, for the user
+    QString failure;       // what else went wrong inside the check, for the user
     ftp.setMaxFileSize(maxSize);
     const bool ok = ftp.download(remote, local, [&](const QString &temporary, QString *reason) {
         // Fetched only once the file is complete, so a missing file on the
         // server is reported as such, not as a missing signature.
         if (!ftp.fetch(remote + UpdateFiles::signatureSuffix, &signature, kMaxSignature)) {
-            signatureBad = ftp.error() == FtpClient::Error::RemoteMissing || ftp.error() == FtpClient::Error::TooLarge;
-            if (!signatureBad)
-                failure = describe(ftp, name + UpdateFiles::signatureSuffix);
+            if (ftp.error() == FtpClient::Error::RemoteMissing || ftp.error() == FtpClient::Error::TooLarge)
+                signatureBad = UpdateTexts::ftpError(ftp.error(), signatureTransfer);
+            else
+                failure = describe(ftp, signatureTransfer, name + UpdateFiles::signatureSuffix);
             *reason = ftp.errorString();
             return false;
         }
-        if (!Signature::verifyFile(temporary, signature, request.key, name, reason)) {
-            signatureBad = true;
+        Signature::Error kind = Signature::Error::None;
+        if (!Signature::verifyFile(temporary, signature, request.key, name, reason, &kind)) {
+            signatureBad = UpdateTexts::signatureError(kind, name);
             return false;
         }
         if (executable && !QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::ExeOwner
                                                                 | QFile::ExeGroup | QFile::ExeOther)) {
             *reason = temporary + QStringLiteral(": cannot make it executable");
-            failure = QStringLiteral("无法把“%1”设为可执行。\n").arg(name) + *reason;
+            failure = QStringLiteral("无法把“%1”设为可执行。\n无法修改文件 %2 的权限")
+                    .arg(name, QDir::toNativeSeparators(temporary));
             return false;
         }
         return true;
@@ -113,9 +123,9 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
     }
     if (ftp.aborted())
         return result(Outcome::Stopped);
-    if (signatureBad)
-        return result(Outcome::BadSignature, ftp.errorString());
-    return result(Outcome::Failed, failure.isEmpty() ? describe(ftp, name) : failure);
+    if (!signatureBad.isEmpty())
+        return result(Outcome::BadSignature, signatureBad);
+    return result(Outcome::Failed, failure.isEmpty() ? describe(ftp, transfer, name) : failure);
 }
 
 UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
@@ -123,8 +133,11 @@ UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
     // Connecting and logging in; any failure of either ends here.
     ftp.setHost(request.ip);
     ftp.setUser(request.yhm, request.mm);
-    if (!ftp.connectToServer())
-        return result(ftp.aborted() ? Outcome::Stopped : Outcome::NetworkProblem);
+    if (!ftp.connectToServer()) {
+        if (ftp.aborted())
+            return result(Outcome::Stopped);
+        return result(Outcome::NetworkProblem, UpdateTexts::ftpError(ftp.error(), {request.ip, {}, {}, -1}));
+    }
 
     // UpdaterReady here only means the signed file is in place.
     UpdateCheckResult version = fetchSigned(ftp, request, UpdateFiles::versionFile, kMaxVersionFile, false);

@@ -36,7 +36,9 @@ struct UpdateCheckResult {
     };
     Outcome outcome = Outcome::Failed;
     QString newAddress;  // ServerMoved
-    QString errorText;   // Failed: for the message box
+    // Failed: the message box's text. NetworkProblem, BadSignature: what
+    // went wrong, in Chinese words, naming the server or the file.
+    QString errorText;
 };
 
 // The check's network steps in order: connect and log in, fetch and verify

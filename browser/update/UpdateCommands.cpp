@@ -1,6 +1,7 @@
 #include "browser/update/UpdateCommands.h"
 
 #include "browser/shell/MainHost.h"
+#include "browser/update/UpdateTexts.h"
 #include "browser/update/sj.h"
 #include "platform/MessageBox.h"
 #include "store/Dmsystem.h"
@@ -8,6 +9,7 @@
 #include "UpdateKey.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -15,11 +17,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 const QString kAppTitle = QStringLiteral("岚舟Browser");
+
+// The store could not be opened at start-up; the user was told why then.
+std::string storeUnusable(const QString &appPath)
+{
+    return QStringLiteral("本地数据文件“%1”无法打开。")
+            .arg(QDir::toNativeSeparators(appPath + QStringLiteral("lzdat.dll")))
+            .toUtf8()
+            .toStdString();
+}
 
 } // namespace
 
@@ -62,7 +72,7 @@ void TUpdateCommands::N85Click()
     try {
         TDm *store = m_host.store();
         if (!store)
-            throw StoreError("the local store lzdat.dll could not be opened");
+            throw StoreError(storeUnusable(m_host.appPath()));
         const UpdateSettings reg = store->updateSettings();
         request.ip = reg.ip;
         request.yhm = reg.yhm;
@@ -119,7 +129,7 @@ void TUpdateCommands::act(const UpdateCheckResult &result)
         if (!result.newAddress.isEmpty()) {
             try {
                 if (!m_host.store())
-                    throw StoreError("the local store lzdat.dll could not be opened");
+                    throw StoreError(storeUnusable(m_host.appPath()));
                 m_host.store()->setUpdateHost(result.newAddress);
             } catch (const StoreError &e) {
                 showError(QStringLiteral("无法记录新的升级服务器地址：") + e.text());
@@ -137,7 +147,9 @@ void TUpdateCommands::act(const UpdateCheckResult &result)
         startUpdater();
         break;
     case Outcome::BadSignature:
-        showNotice(QStringLiteral("升级文件签名无效，已停止升级！"));
+        // Which file and why, so a publisher's mistake can be told from an attack.
+        showNotice(QStringLiteral("升级文件签名无效，已停止升级！")
+                   + (result.errorText.isEmpty() ? QString() : QLatin1Char('\n') + result.errorText));
         break;
     case Outcome::Failed:
         showError(QStringLiteral("升级失败：") + result.errorText);
@@ -155,8 +167,9 @@ void TUpdateCommands::startUpdater()
     // rename(2) replaces a "lzup.exe" left from an earlier run, so the file
     // started is always the one whose signature was just checked.
     if (::rename(QFile::encodeName(dll).constData(), QFile::encodeName(exe).constData()) != 0) {
-        showError(QStringLiteral("无法启动升级程序：") + exe + QStringLiteral("：")
-                  + QString::fromLocal8Bit(std::strerror(errno)));
+        showError(QStringLiteral("无法启动升级程序“%1”。\n无法把 %2 改名为 %1：")
+                          .arg(QDir::toNativeSeparators(exe), QDir::toNativeSeparators(dll))
+                  + UpdateTexts::systemError(errno));
         return;
     }
     // An updater kept from an earlier update may have lost its execute bit.
@@ -166,7 +179,7 @@ void TUpdateCommands::startUpdater()
     QProcess process;
     process.setProgram(exe);
     if (!process.startDetached())
-        showError(QStringLiteral("无法启动升级程序：") + exe + QStringLiteral("：") + process.errorString());
+        showError(QStringLiteral("无法启动升级程序“%1”。\n系统未能运行该文件").arg(QDir::toNativeSeparators(exe)));
 }
 
 void TUpdateCommands::showNotice(const QString &text)

@@ -79,11 +79,14 @@ TfrmSj::TfrmSj(QWidget *owner)
 void TfrmSj::showEvent(QShowEvent *event)
 {
     // The message is set afresh before each showing; the label grows to it
-    // and the window to the label, never below its designed size.
+    // and the window to the label, never below its designed size. A second
+    // line (what exactly went wrong) pushes the button down.
     labTs->adjustSize();
     const int width = qMax(299, labTs->x() + labTs->width() + 21);
-    if (width != this->width())
-        resize(width, 116);
+    const int extra = int(labTs->text().count(QLatin1Char('\n'))) * labTs->fontMetrics().lineSpacing();
+    bbtnOk->move(187, 73 + extra);
+    if (width != this->width() || 116 + extra != height())
+        resize(width, 116 + extra);
     BorderlessDialog::showEvent(event);
     bbtnOk->setFocus();
 }

@@ -41,6 +41,8 @@ QString sourceDir()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Signature::Error)
+
 class TestPlatformNet : public QObject
 {
     Q_OBJECT
@@ -183,19 +185,21 @@ void TestPlatformNet::signature_data()
     QTest::addColumn<QString>("tamper");       // what happens after signing
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<Signature::Error>("kind");
+    using E = Signature::Error;
 
-    QTest::newRow("good") << "a" << QStringList() << "lzini.ini" << "" << true << "";
-    QTest::newRow("other key") << "b" << QStringList() << "lzini.ini" << "" << false << "another key";
-    QTest::newRow("legacy kind") << "a" << QStringList{"-l"} << "lzini.ini" << "" << false << "prehashed";
-    QTest::newRow("file changed") << "a" << QStringList() << "lzini.ini" << "file" << false << "does not match the file";
-    QTest::newRow("trusted comment changed") << "a" << QStringList() << "lzini.ini" << "comment" << false << "trusted comment";
-    QTest::newRow("signature of another file") << "a" << QStringList() << "lzup.dll" << "" << false << "another file";
-    QTest::newRow("comment naming no file") << "a" << QStringList{"-t", "timestamp:1"} << "lzini.ini" << "" << false << "another file";
-    QTest::newRow("comment naming a longer name") << "a" << QStringList{"-t", "file:lzini.ini.bak"} << "lzini.ini" << "" << false << "another file";
-    QTest::newRow("signature flipped") << "a" << QStringList() << "lzini.ini" << "signature" << false << "does not match the file";
-    QTest::newRow("empty signature file") << "a" << QStringList() << "lzini.ini" << "empty" << false << "not a minisign";
-    QTest::newRow("three lines") << "a" << QStringList() << "lzini.ini" << "drop last" << false << "not a minisign";
-    QTest::newRow("crlf lines") << "a" << QStringList() << "lzini.ini" << "crlf" << true << "";
+    QTest::newRow("good") << "a" << QStringList() << "lzini.ini" << "" << true << "" << E::None;
+    QTest::newRow("other key") << "b" << QStringList() << "lzini.ini" << "" << false << "another key" << E::OtherKey;
+    QTest::newRow("legacy kind") << "a" << QStringList{"-l"} << "lzini.ini" << "" << false << "prehashed" << E::LegacyKind;
+    QTest::newRow("file changed") << "a" << QStringList() << "lzini.ini" << "file" << false << "does not match the file" << E::FileMismatch;
+    QTest::newRow("trusted comment changed") << "a" << QStringList() << "lzini.ini" << "comment" << false << "trusted comment" << E::CommentMismatch;
+    QTest::newRow("signature of another file") << "a" << QStringList() << "lzup.dll" << "" << false << "another file" << E::OtherFile;
+    QTest::newRow("comment naming no file") << "a" << QStringList{"-t", "timestamp:1"} << "lzini.ini" << "" << false << "another file" << E::OtherFile;
+    QTest::newRow("comment naming a longer name") << "a" << QStringList{"-t", "file:lzini.ini.bak"} << "lzini.ini" << "" << false << "another file" << E::OtherFile;
+    QTest::newRow("signature flipped") << "a" << QStringList() << "lzini.ini" << "signature" << false << "does not match the file" << E::FileMismatch;
+    QTest::newRow("empty signature file") << "a" << QStringList() << "lzini.ini" << "empty" << false << "not a minisign" << E::Malformed;
+    QTest::newRow("three lines") << "a" << QStringList() << "lzini.ini" << "drop last" << false << "not a minisign" << E::Malformed;
+    QTest::newRow("crlf lines") << "a" << QStringList() << "lzini.ini" << "crlf" << true << "" << E::None;
 }
 
 void TestPlatformNet::signature()
@@ -206,6 +210,7 @@ void TestPlatformNet::signature()
     QFETCH(QString, tamper);
     QFETCH(bool, valid);
     QFETCH(QString, reason);
+    QFETCH(Signature::Error, kind);
 
     QTemporaryDir dir;
     const QString signedFile = dir.filePath(signedAs);
@@ -237,7 +242,9 @@ void TestPlatformNet::signature()
     }
 
     QString error;
-    QCOMPARE(Signature::verifyFile(file, sig, m_key, QStringLiteral("lzini.ini"), &error), valid);
+    Signature::Error told = Signature::Error::FileUnreadable;
+    QCOMPARE(Signature::verifyFile(file, sig, m_key, QStringLiteral("lzini.ini"), &error, &told), valid);
+    QCOMPARE(told, kind);
     if (!valid)
         QVERIFY2(error.contains(reason), qPrintable(error));
     // A signature never holds for a key that did not make it.

@@ -257,12 +257,34 @@ void DialogTextsTest::propertiesShowChineseDate()
     saveScreenshot(&dialog, QStringLiteral("frmProperties"));
 }
 
-// The save dialogs of pages and downloads show every column's heading whole.
+// The save dialogs of pages and downloads show every column's heading whole,
+// and the files' types in Chinese words, whole.
 void DialogTextsTest::saveDialogColumnsShowTheirHeadings()
 {
-    const QString folder = m_appDir->path();
-    whileModal([&] { chooseSaveFile(m_w.get(), QStringLiteral("文件下载"), folder + QStringLiteral("/下载.zip")); },
-               [](QWidget *dialog) {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QMap<QString, QString> types{
+        {QStringLiteral("图片"), QStringLiteral("文件夹")},
+        {QStringLiteral("新闻.htm"), QStringLiteral("网页")},
+        {QStringLiteral("说明.txt"), QStringLiteral("文本文件")},
+        {QStringLiteral("logo.png"), QStringLiteral("图片 PNG")},
+        {QStringLiteral("photo.jpg"), QStringLiteral("图片 JPEG")},
+        {QStringLiteral("report.pdf"), QStringLiteral("PDF 文档")},
+        {QStringLiteral("old.zip"), QStringLiteral("压缩文件")},
+        {QStringLiteral("page.mht"), QStringLiteral("Web 档案")},
+        {QStringLiteral("data.xyz"), QStringLiteral("XYZ 文件")},
+    };
+    for (auto it = types.cbegin(); it != types.cend(); ++it) {
+        if (it.value() == QStringLiteral("文件夹")) {
+            QVERIFY(QDir(folder.path()).mkdir(it.key()));
+        } else {
+            QFile file(folder.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1234, 'x'));
+        }
+    }
+    whileModal([&] { chooseSaveFile(m_w.get(), QStringLiteral("文件下载"), folder.filePath(QStringLiteral("下载.zip"))); },
+               [&](QWidget *dialog) {
                    QTreeView *view = nullptr;
                    for (QTreeView *v : dialog->findChildren<QTreeView *>()) {
                        if (v->isVisibleTo(dialog))
@@ -275,12 +297,20 @@ void DialogTextsTest::saveDialogColumnsShowTheirHeadings()
                        QVERIFY2(header->sectionSize(i) >= header->fontMetrics().horizontalAdvance(heading) + 8,
                                 qPrintable(QStringLiteral("column \"%1\" is cut").arg(heading)));
                    }
-                   // The folder's entries come in later: then dates read in Chinese order.
+                   // The folder's entries come in later: then types read in Chinese
+                   // words and dates in Chinese order, each whole.
                    const QModelIndex root = view->rootIndex();
-                   QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(root) > 0, Timeout);
-                   const QString date = view->model()->index(0, 3, root).data().toString();
-                   QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(date).hasMatch(),
-                            qPrintable(date));
+                   QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(root), int(types.size()), Timeout);
+                   for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                       const QString name = view->model()->index(row, 0, root).data().toString();
+                       const QString type = view->model()->index(row, 2, root).data().toString();
+                       QCOMPARE(type, types.value(name));
+                       QTRY_VERIFY2_WITH_TIMEOUT(header->sectionSize(2) >= view->fontMetrics().horizontalAdvance(type) + 8,
+                                                 qPrintable(QStringLiteral("type \"%1\" is cut").arg(type)), Timeout);
+                       const QString date = view->model()->index(row, 3, root).data().toString();
+                       QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(date).hasMatch(),
+                                qPrintable(date));
+                   }
                    QTest::qWait(50); // let the columns take the folder's widths for the picture
                    saveScreenshot(dialog, QStringLiteral("save-dialog"));
                });

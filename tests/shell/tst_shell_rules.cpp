@@ -2,6 +2,7 @@
 // double-bar rule, the caption rule, the address item and the size rule.
 #include "browser/common/AddressRules.h"
 #include "browser/shell/PagePropertiesDialog.h"
+#include "browser/shell/SaveFileDialog.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/TextCodec.h"
 
@@ -24,6 +25,8 @@ private slots:
     void propertiesDate();
     void sizeRule_data();
     void sizeRule();
+    void fileTypeName_data();
+    void fileTypeName();
 };
 
 void ShellRulesTest::doubleBarIsGbkA1AC()
@@ -196,6 +199,36 @@ void ShellRulesTest::propertiesDate()
     QFETCH(QString, pageDate);
     QFETCH(QString, shown);
     QCOMPARE(PagePropertiesDialog::dateText(pageDate), shown);
+}
+
+void ShellRulesTest::fileTypeName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("folder") << "下载" << true << "文件夹";
+    QTest::newRow("folder with a suffix") << "site.html" << true << "文件夹";
+    QTest::newRow("page") << "新闻.htm" << false << "网页";
+    QTest::newRow("page, capitals") << "INDEX.HTML" << false << "网页";
+    QTest::newRow("web archive") << "page.mht" << false << "Web 档案";
+    QTest::newRow("text") << "readme.txt" << false << "文本文件";
+    QTest::newRow("png") << "a.png" << false << "图片 PNG";
+    QTest::newRow("jpeg") << "photo.JPG" << false << "图片 JPEG";
+    QTest::newRow("gif") << "anim.gif" << false << "图片 GIF";
+    QTest::newRow("pdf") << "report.pdf" << false << "PDF 文档";
+    QTest::newRow("zip") << "下载.zip" << false << "压缩文件";
+    QTest::newRow("last suffix counts") << "src.tar.gz" << false << "压缩文件";
+    QTest::newRow("unknown suffix") << "data.xyz" << false << "XYZ 文件";
+    QTest::newRow("no suffix") << "Makefile" << false << "文件";
+    QTest::newRow("dot at the end") << "name." << false << "文件";
+}
+
+void ShellRulesTest::fileTypeName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, isFolder);
+    QFETCH(QString, type);
+    QCOMPARE(::fileTypeName(fileName, isFolder), type);
 }
 
 QTEST_GUILESS_MAIN(ShellRulesTest)

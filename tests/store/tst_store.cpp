@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include "tests/common/ReadOnlyFile.h"
 
@@ -85,6 +86,12 @@ QVector<BtRecord> listed(TDm &dm, const QVector<qint64> &ids)
 
 const QDateTime kNoon(QDate(2024, 3, 1), QTime(13, 5, 9));
 
+// The first line of every refusal at open, naming the file.
+QString openRefusal(const TDm &dm)
+{
+    return QStringLiteral("本地数据文件“%1”无法打开：").arg(QDir::toNativeSeparators(dm.fileName()));
+}
+
 } // namespace
 
 class TestStore : public QObject
@@ -117,6 +124,10 @@ private slots:
     void busyWriterFailsAfterTimeoutWhileReadersGoOn();
     void openChecks_data();
     void openChecks();
+    void sqliteErrorTexts_data();
+    void sqliteErrorTexts();
+    void quickCheckTexts_data();
+    void quickCheckTexts();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -418,8 +429,7 @@ void TestStore::missingFile()
             storeOps().at(op)(dm);
             QFAIL("no StoreError");
         } catch (const StoreError &e) {
-            QVERIFY2(e.text().contains(QStringLiteral("本地数据文件无法打开")), qPrintable(e.text()));
-            QVERIFY2(e.text().contains(dm.fileName()), qPrintable(e.text()));
+            QCOMPARE(e.text(), openRefusal(dm) + QStringLiteral("文件不存在。"));
         }
     }
     QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -453,7 +463,8 @@ void TestStore::singleRowTableWithoutRow()
             storeOps().at(op)(dm);
             QFAIL(qPrintable(op + " gave no StoreError"));
         } catch (const StoreError &e) {
-            QVERIFY2(e.text().contains("table " + table + " has no row"), qPrintable(e.text()));
+            QCOMPARE(e.text(), QStringLiteral("本地数据文件“%1”已损坏：表 %2 中没有数据行。")
+                                       .arg(QDir::toNativeSeparators(dm.fileName()), table));
         }
     }
     storeOps().at(working)(dm);
@@ -511,7 +522,12 @@ void TestStore::busyWriterFailsAfterTimeoutWhileReadersGoOn()
         dm.insertVisit("blocked", "http://127.0.0.1/x", kNoon);
         QFAIL("no StoreError");
     } catch (const StoreError &e) {
-        QVERIFY2(e.text().contains("busy"), qPrintable(e.text()));
+        const QStringList lines = e.text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("本地数据文件“%1”正被另一程序使用，本次写入未能完成。")
+                                      .arg(QDir::toNativeSeparators(dm.fileName())));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("SQLite 错误 5：文件正被另一程序使用，等待超时；语句：INSERT INTO bt")),
+                 qPrintable(lines.at(1)));
     }
 
     QVERIFY(other.exec("COMMIT"));
@@ -559,17 +575,18 @@ bool damageIndexPage(const QString &file)
 void TestStore::openChecks_data()
 {
     QTest::addColumn<QString>("setUp");
-    QTest::addColumn<QString>("refusal");  // part of the error at open; empty: it opens
+    QTest::addColumn<QString>("refusal");  // the error at open after its file name; empty: it opens
     QTest::addColumn<bool>("damaged");     // quick_check finds problems
     QTest::addColumn<bool>("writable");
 
     QTest::newRow("sound") << "sound" << "" << false << true;
-    QTest::newRow("missing") << "missing" << "文件不存在" << false << false;
-    QTest::newRow("zero-length") << "zero-length" << "文件是空的" << false << false;
-    QTest::newRow("link to /dev/null") << "devnull" << "不是普通文件" << false << false;
-    QTest::newRow("not a database") << "garbage" << "不是本程序的数据文件或已损坏" << false << false;
-    QTest::newRow("empty database") << "empty-db" << "缺少表 bt, bj, tc, reg" << false << false;
-    QTest::newRow("another program's database") << "other-db" << "缺少表 tc, reg" << false << false;
+    QTest::newRow("missing") << "missing" << "文件不存在。" << false << false;
+    QTest::newRow("zero-length") << "zero-length" << "文件是空的，不是本程序的数据文件。" << false << false;
+    QTest::newRow("link to /dev/null") << "devnull" << "不是普通文件。" << false << false;
+    QTest::newRow("not a database") << "garbage" << "不是本程序的数据文件或已损坏。\nSQLite 错误 26：文件不是数据库"
+                                    << false << false;
+    QTest::newRow("empty database") << "empty-db" << "不是本程序的数据文件，缺少表 bt, bj, tc, reg。" << false << false;
+    QTest::newRow("another program's database") << "other-db" << "不是本程序的数据文件，缺少表 tc, reg。" << false << false;
     QTest::newRow("damaged page") << "damaged" << "" << true << false;  // its index takes no new row
     QTest::newRow("read-only") << "read-only" << "" << false << false;
 }
@@ -624,9 +641,7 @@ void TestStore::openChecks()
             dm.open();
             QFAIL("the store opened");
         } catch (const StoreError &e) {
-            QVERIFY2(e.text().contains(QStringLiteral("本地数据文件无法打开")), qPrintable(e.text()));
-            QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
-            QVERIFY2(e.text().contains(QDir::toNativeSeparators(dm.fileName())), qPrintable(e.text()));
+            QCOMPARE(e.text(), openRefusal(dm) + refusal);
         }
         QVERIFY_THROWS_EXCEPTION(StoreError, dm.background());
         QVERIFY_THROWS_EXCEPTION(StoreError, dm.findByTitle("x"));
@@ -638,13 +653,84 @@ void TestStore::openChecks()
 
     // A store that opens reads its settings; only a writable one takes a visit.
     QCOMPARE(dm.background().bj, 0);
-    QCOMPARE(TDm::quickCheck(dm.fileName()).isEmpty(), !damaged);
+    const QStringList problems = TDm::quickCheck(dm.fileName());
+    QCOMPARE(problems.isEmpty(), !damaged);
+    if (damaged) {
+        // The broken index page, told in Chinese words.
+        const QRegularExpression told(QStringLiteral("^第 \\d+ 页无法读取（SQLite 错误 11：文件已损坏）$"));
+        QVERIFY2(told.match(problems.first()).hasMatch(), qPrintable(problems.join('\n')));
+    }
     if (writable) {
         dm.insertVisit("visit", "http://127.0.0.1/v", kNoon);
         QCOMPARE(dm.findByTitle("visit")->ur, QStringLiteral("http://127.0.0.1/v"));
     } else {
         QVERIFY_THROWS_EXCEPTION(StoreError, dm.insertVisit("visit", "http://127.0.0.1/v", kNoon));
     }
+}
+
+void TestStore::sqliteErrorTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");  // SQLite's own
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("not a database") << SQLITE_NOTADB << "file is not a database" << "SQLite 错误 26：文件不是数据库";
+    QTest::newRow("damaged") << SQLITE_CORRUPT << "database disk image is malformed" << "SQLite 错误 11：文件已损坏";
+    QTest::newRow("cannot open") << SQLITE_CANTOPEN << "unable to open database file" << "SQLite 错误 14：无法打开文件";
+    QTest::newRow("read-only") << SQLITE_READONLY << "attempt to write a readonly database" << "SQLite 错误 8：文件只读，无法写入";
+    QTest::newRow("disk full") << SQLITE_FULL << "database or disk is full" << "SQLite 错误 13：磁盘已满";
+    QTest::newRow("busy") << SQLITE_BUSY << "database is locked" << "SQLite 错误 5：文件正被另一程序使用，等待超时";
+    QTest::newRow("no memory") << SQLITE_NOMEM << "out of memory" << "SQLite 错误 7：内存不足";
+    QTest::newRow("type mismatch") << SQLITE_MISMATCH << "datatype mismatch" << "SQLite 错误 20：数据类型不符";
+    QTest::newRow("parameter range") << SQLITE_RANGE << "column index out of range" << "SQLite 错误 25：参数序号超出范围";
+    // The names in SQLite's message are kept; its English is not.
+    QTest::newRow("missing table") << SQLITE_ERROR << "no such table: bt" << "SQLite 错误 1：缺少表 bt";
+    QTest::newRow("missing column") << SQLITE_ERROR << "no such column: sy" << "SQLite 错误 1：缺少列 sy";
+    QTest::newRow("table without column") << SQLITE_ERROR << "table bt has no column named sy"
+                                          << "SQLite 错误 1：表 bt 缺少列 sy";
+    QTest::newRow("other error") << SQLITE_ERROR << "near \"SELCT\": syntax error" << "SQLite 错误 1：语句出错或文件缺少所需的内容";
+    QTest::newRow("constraint") << SQLITE_CONSTRAINT << "UNIQUE constraint failed: bt.id"
+                                << "SQLite 错误 19：违反约束条件 bt.id";
+    QTest::newRow("constraint, no message") << SQLITE_CONSTRAINT << "" << "SQLite 错误 19：违反约束条件";
+    QTest::newRow("trigger's refusal") << SQLITE_CONSTRAINT_TRIGGER << "read only"
+                                       << "SQLite 错误 1811：触发器拒绝了这次操作（read only）";
+    // An extended code reads as its primary code, and shows its own number.
+    QTest::newRow("extended I/O error") << SQLITE_IOERR_SHORT_READ << "disk I/O error" << "SQLite 错误 522：读写磁盘出错";
+    QTest::newRow("extended busy") << SQLITE_BUSY_SNAPSHOT << "database is locked" << "SQLite 错误 517：文件正被另一程序使用，等待超时";
+    QTest::newRow("extended cannot open") << SQLITE_CANTOPEN_ISDIR << "" << "SQLite 错误 526：无法打开文件";
+    QTest::newRow("unknown") << 99 << "what" << "SQLite 错误 99：未知错误";
+}
+
+void TestStore::sqliteErrorTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(sqliteErrorText(code, message), text);
+}
+
+void TestStore::quickCheckTexts_data()
+{
+    QTest::addColumn<QString>("line");  // as quick_check reports it
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("unreadable page") << "*** in database main ***\nPage 5: btreeInitPage() returns error code 11"
+                                     << "第 5 页无法读取（SQLite 错误 11：文件已损坏）";
+    QTest::newRow("row not in index") << "row 12 missing from index bt_rq" << "第 12 行不在索引 bt_rq 中";
+    QTest::newRow("index count") << "wrong # of entries in index bt_sy" << "索引 bt_sy 的条目数与表不符";
+    QTest::newRow("duplicate") << "non-unique entry in index sqlite_autoindex_x_1" << "索引 sqlite_autoindex_x_1 中有重复的条目";
+    QTest::newRow("null value") << "NULL value in bt.bt" << "bt.bt 中有不允许的空值";
+    QTest::newRow("unused page") << "*** in database main ***\nPage 40 is never used" << "第 40 页没有被使用";
+    QTest::newRow("second reference") << "2nd reference to page 7" << "第 7 页被重复引用";
+    QTest::newRow("rare finding") << "*** in database main ***\nTree 2 page 2 cell 0: Rowid 9 out of order"
+                                  << "完整性检查的其他发现（SQLite 原文）：Tree 2 page 2 cell 0: Rowid 9 out of order";
+}
+
+void TestStore::quickCheckTexts()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, text);
+    QCOMPARE(quickCheckProblemText(line), text);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -229,14 +229,18 @@ void TestUpdateCheck::check_data()
     // After the check:
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("regIpAfter");    // "<server>" or the text
-    QTest::addColumn<QString>("notice");
-    QTest::addColumn<QString>("error");         // part of the message box's text, "" for none
+    QTest::addColumn<QString>("notice");        // its whole text; "<server>" as above
+    QTest::addColumn<QString>("error");         // the message box's text after "升级失败：", "" for none
     QTest::addColumn<QString>("started");       // which updater ran: "", "server", "local"
 
     const QByteArray current = "[bt]\nser=2.0\n[ip]\ndz=<server>\n";
     const QString upToDate = QStringLiteral("当前岚舟已为最新版本！");
     const QString network = QStringLiteral("网络问题，无法升级！");
-    const QString badSignature = QStringLiteral("升级文件签名无效，已停止升级！");
+    const QString badSignature = QStringLiteral("升级文件签名无效，已停止升级！\n");
+    const QString changed = QStringLiteral("签名与文件 %1 不符（文件在签名后被改动过）");
+    const QString otherKey = QStringLiteral("%1 的签名不是用内置公钥做的");
+    const QString unsigned_ = QStringLiteral("服务器 ftp://<server>/ 上没有文件 web/LzBrowser/%1.minisig");
+    const QString missing = QStringLiteral("升级服务器上没有文件“%1”。\n服务器 ftp://<server>/ 上没有文件 web/LzBrowser/%1");
     const QStringList none;
     const QStringList updating{"lzini.ini", "lzini.ini.minisig", "lzup.dll.minisig", "lzup.exe"};
     const QStringList versionOnly{"lzini.ini", "lzini.ini.minisig"};
@@ -265,23 +269,26 @@ void TestUpdateCheck::check_data()
     QTest::newRow("login refused") << "<server>" << "1.0" << "other" << current << S << S << "" << none
                                    << none << "<server>" << network << "" << "";
     QTest::newRow("no version file") << "<server>" << "1.0" << "lzup" << current << Published::Absent << S << "" << none
-                                     << none << "<server>" << "" << "lzini.ini" << "";
+                                     << none << "<server>" << "" << missing.arg("lzini.ini") << "";
     QTest::newRow("no updater on server") << "<server>" << "1.0" << "lzup" << current << S << Published::Absent << "" << none
-                                          << versionOnly << "<server>" << "" << "lzup.dll" << "";
+                                          << versionOnly << "<server>" << "" << missing.arg("lzup.dll") << "";
     QTest::newRow("updater cut mid-transfer") << "<server>" << "1.0" << "lzup" << current << S << S << "" << QStringList{"lzup.dll:40"}
-                                              << versionOnly << "<server>" << "" << "lzup.dll" << "";
+                                              << versionOnly << "<server>" << ""
+                                              << QStringLiteral("下载“lzup.dll”时与升级服务器的连接中断。\n"
+                                                                "从服务器 ftp://<server>/ 传输文件 web/LzBrowser/lzup.dll 时中断或不完整")
+                                              << "";
     QTest::newRow("version file changed after signing") << "<server>" << "1.0" << "lzup" << current << Published::Tampered << S << ""
-                                                        << none << none << "<server>" << badSignature << "" << "";
+                                                        << none << none << "<server>" << badSignature + changed.arg("lzini.ini") << "" << "";
     QTest::newRow("version file unsigned") << "<server>" << "1.0" << "lzup" << current << Published::Unsigned << S << ""
-                                           << none << none << "<server>" << badSignature << "" << "";
+                                           << none << none << "<server>" << badSignature + unsigned_.arg("lzini.ini") << "" << "";
     QTest::newRow("version file of another key") << "<server>" << "1.0" << "lzup" << current << Published::OtherKey << S << ""
-                                                 << none << none << "<server>" << badSignature << "" << "";
+                                                 << none << none << "<server>" << badSignature + otherKey.arg("lzini.ini") << "" << "";
     QTest::newRow("updater unsigned") << "<server>" << "1.0" << "lzup" << current << S << Published::Unsigned << ""
-                                      << none << versionOnly << "<server>" << badSignature << "" << "";
+                                      << none << versionOnly << "<server>" << badSignature + unsigned_.arg("lzup.dll") << "" << "";
     QTest::newRow("updater of another key") << "<server>" << "1.0" << "lzup" << current << S << Published::OtherKey << ""
-                                            << none << versionOnly << "<server>" << badSignature << "" << "";
+                                            << none << versionOnly << "<server>" << badSignature + otherKey.arg("lzup.dll") << "" << "";
     QTest::newRow("updater changed after signing") << "<server>" << "1.0" << "lzup" << current << S << Published::Tampered << ""
-                                                   << none << versionOnly << "<server>" << badSignature << "" << "";
+                                                   << none << versionOnly << "<server>" << badSignature + changed.arg("lzup.dll") << "" << "";
     QTest::newRow("gbk crlf bom version file") << "<server>" << QStringLiteral("二〇二六版") << "lzup"
         << QByteArray("\xEF\xBB\xBF[BT]\r\n Ser = ") + TextCodec::toGb18030(QStringLiteral("二〇二六版")) + "\r\n[Ip]\r\nDZ=<server>\r\n"
         << S << S << "signed" << none << none << "<server>" << upToDate << "" << "";
@@ -328,13 +335,11 @@ void TestUpdateCheck::check()
     QStringList notices, errors;
     runCheck(host, commands, &notices, &errors);
 
-    QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{notice});
-    if (error.isEmpty()) {
+    QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{address(notice)});
+    if (error.isEmpty())
         QCOMPARE(errors, QStringList());
-    } else {
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
-    }
+    else
+        QCOMPARE(errors, QStringList{QStringLiteral("升级失败：") + address(error)});
     QCOMPARE(programFiles(m_app->path()), files);
     const UpdateSettings reg = host.store()->updateSettings();
     QCOMPARE(reg.ip, address(regIpAfter));
@@ -423,19 +428,29 @@ void TestUpdateCheck::commandIsOffWhileChecking()
     FtpTimeouts::setDefaults(quickTimeouts());
 }
 
-// Both notices on the main window's background, for a person to look at
-// (saved when LZ_SCREENSHOT_DIR names a folder).
+// The notices on the main window's background, for a person to look at
+// (saved when LZ_SCREENSHOT_DIR names a folder). A notice with a second line
+// grows downwards; the one-line notices keep their designed size.
 void TestUpdateCheck::noticeLooksRight()
 {
     FakeHost host(m_app->path() + QLatin1Char('/'));
     host.m_window.show();
-    for (const QString &text : {QStringLiteral("当前岚舟已为最新版本！"), QStringLiteral("网络问题，无法升级！")}) {
+    for (const QString &text : {QStringLiteral("当前岚舟已为最新版本！"),
+                                QStringLiteral("升级文件签名无效，已停止升级！\nlzini.ini.minisig 签的是另一个文件，不是 lzini.ini"),
+                                QStringLiteral("网络问题，无法升级！")}) {
         TfrmSj *notice = host.ownedDialog<TfrmSj>(QStringLiteral("frmSj"), [&] { return new TfrmSj(host.dialogOwner()); });
         notice->labTs->setText(text);
         notice->show();
         QVERIFY(QTest::qWaitForWindowExposed(notice));
-        QCOMPARE(notice->size(), QSize(299, 116));
-        QCOMPARE(notice->bbtnOk->geometry(), QRect(187, 73, 80, 27));
+        if (!text.contains(QLatin1Char('\n'))) {
+            QCOMPARE(notice->size(), QSize(299, 116));
+            QCOMPARE(notice->bbtnOk->geometry(), QRect(187, 73, 80, 27));
+        } else {
+            QVERIFY(notice->height() > 116);
+            QCOMPARE(notice->bbtnOk->size(), QSize(80, 27));
+            QVERIFY(notice->bbtnOk->y() > notice->labTs->geometry().bottom());
+            QCOMPARE(notice->height() - notice->bbtnOk->geometry().bottom(), 116 - 99);
+        }
         QCOMPARE(notice->labTs->pos(), QPoint(73, 36));
         QVERIFY(notice->labTs->geometry().right() < notice->width());
         QCOMPARE(QApplication::focusWidget(), notice->bbtnOk);
