@@ -227,7 +227,7 @@ void WebBrowser::connectPage(QWebEnginePage *page)
         error.defer();
         QPointer<WebBrowser> self(this);
         QTimer::singleShot(0, this, [self, error]() mutable {
-            if (self && self->dialogs()->acceptCertificateError(self, error.url(), error.description()))
+            if (self && self->dialogs()->acceptCertificateError(self, error.url(), int(error.type())))
                 error.acceptCertificate();
             else
                 error.rejectCertificate();

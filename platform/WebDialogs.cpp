@@ -21,7 +21,7 @@ bool WebDialogs::authenticate(WebBrowser *, const QUrl &, const QString &, bool,
     return false;
 }
 
-bool WebDialogs::acceptCertificateError(WebBrowser *, const QUrl &, const QString &)
+bool WebDialogs::acceptCertificateError(WebBrowser *, const QUrl &, int)
 {
     return false;
 }

@@ -67,7 +67,8 @@ public:
     virtual bool authenticate(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
                               QString *user, QString *password);
     // A certificate error: true to go on to the page anyway.
-    virtual bool acceptCertificateError(WebBrowser *browser, const QUrl &url, const QString &description);
+    // type: the engine's kind of error (QWebEngineCertificateError::Type).
+    virtual bool acceptCertificateError(WebBrowser *browser, const QUrl &url, int type);
     virtual bool allowFeature(WebBrowser *browser, const QUrl &origin, QWebEnginePage::Feature feature);
     virtual bool allowFullScreen(WebBrowser *browser, const QUrl &origin);
 

@@ -225,7 +225,6 @@ void DownloadManager::addRow(QWebEngineDownloadRequest *download)
         bar->setRange(0, 1000);
         bar->setValue(completed ? 1000 : 0);
         state->setText(stateText(s, item->interruptReason()));
-        state->setToolTip(s == QWebEngineDownloadRequest::DownloadInterrupted ? item->interruptReasonString() : QString());
         // An interrupted download can still be discarded.
         cancel->setEnabled(s == QWebEngineDownloadRequest::DownloadInterrupted);
         if (!*ended) {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QWebEngineCertificateError>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -316,12 +317,54 @@ bool PageDialogs::askYesNo(WebBrowser *browser, const QString &text, const QStri
     return box.clickedButton() == yes;
 }
 
-bool PageDialogs::acceptCertificateError(WebBrowser *browser, const QUrl &url, const QString &description)
+bool PageDialogs::acceptCertificateError(WebBrowser *browser, const QUrl &url, int type)
 {
     return askYesNo(browser,
                     QStringLiteral("%1 的安全证书有问题：\n%2\n\n是否继续浏览此网站(不推荐)？")
-                        .arg(url.host(), description),
+                        .arg(url.host(), certificateErrorText(type)),
                     QStringLiteral("安全警报"));
+}
+
+QString PageDialogs::certificateErrorText(int type)
+{
+    switch (QWebEngineCertificateError::Type(type)) {
+    case QWebEngineCertificateError::SslPinnedKeyNotInCertificateChain:
+        return QStringLiteral("证书不是此网站固定使用的证书");
+    case QWebEngineCertificateError::CertificateCommonNameInvalid:
+        return QStringLiteral("证书上的名称与网站的名称不符");
+    case QWebEngineCertificateError::CertificateDateInvalid:
+        return QStringLiteral("证书已过期或尚未生效");
+    case QWebEngineCertificateError::CertificateAuthorityInvalid:
+        return QStringLiteral("证书不是由受信任的机构颁发的");
+    case QWebEngineCertificateError::CertificateContainsErrors:
+        return QStringLiteral("证书含有错误");
+    case QWebEngineCertificateError::CertificateNoRevocationMechanism:
+    case QWebEngineCertificateError::CertificateUnableToCheckRevocation:
+        return QStringLiteral("无法检查证书是否已被吊销");
+    case QWebEngineCertificateError::CertificateRevoked:
+        return QStringLiteral("证书已被吊销");
+    case QWebEngineCertificateError::CertificateInvalid:
+        return QStringLiteral("证书无效");
+    case QWebEngineCertificateError::CertificateWeakSignatureAlgorithm:
+        return QStringLiteral("证书使用了不安全的签名算法");
+    case QWebEngineCertificateError::CertificateNonUniqueName:
+        return QStringLiteral("证书上的名称不是唯一的网站名称");
+    case QWebEngineCertificateError::CertificateWeakKey:
+        return QStringLiteral("证书的密钥强度不够");
+    case QWebEngineCertificateError::CertificateNameConstraintViolation:
+        return QStringLiteral("证书超出了颁发机构允许的名称范围");
+    case QWebEngineCertificateError::CertificateValidityTooLong:
+        return QStringLiteral("证书的有效期过长");
+    case QWebEngineCertificateError::CertificateTransparencyRequired:
+        return QStringLiteral("证书没有公开登记（证书透明度）");
+    case QWebEngineCertificateError::CertificateSymantecLegacy:
+        return QStringLiteral("证书来自已不再受信任的旧颁发机构");
+    case QWebEngineCertificateError::CertificateKnownInterceptionBlocked:
+        return QStringLiteral("证书被用来拦截通信，已被阻止");
+    case QWebEngineCertificateError::SslObsoleteVersion:
+        return QStringLiteral("网站使用的安全协议已过时");
+    }
+    return QStringLiteral("证书无法验证（错误 %1）").arg(type);
 }
 
 QString PageDialogs::featureText(QWebEnginePage::Feature feature)

@@ -36,7 +36,7 @@ public:
     void showFind(WebBrowser *browser) override;
     bool authenticate(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
                       QString *user, QString *password) override;
-    bool acceptCertificateError(WebBrowser *browser, const QUrl &url, const QString &description) override;
+    bool acceptCertificateError(WebBrowser *browser, const QUrl &url, int type) override;
     bool allowFeature(WebBrowser *browser, const QUrl &origin, QWebEnginePage::Feature feature) override;
     bool allowFullScreen(WebBrowser *browser, const QUrl &origin) override;
     // The box lies over its tab's page only ("frmScriptDialog"): the other
@@ -52,6 +52,8 @@ public:
 
     // The description of a permission a page asks for.
     static QString featureText(QWebEnginePage::Feature feature);
+    // What is wrong with a site's certificate (QWebEngineCertificateError::Type).
+    static QString certificateErrorText(int type);
 
 private:
     bool askYesNo(WebBrowser *browser, const QString &text, const QString &caption);

@@ -1,11 +1,13 @@
 // The shell's rules that need no window: the address-bar rule with its
 // double-bar rule, the caption rule, the address item and the size rule.
 #include "browser/common/AddressRules.h"
+#include "browser/shell/PageDialogs.h"
 #include "browser/shell/PagePropertiesDialog.h"
 #include "browser/shell/SaveFileDialog.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/TextCodec.h"
 
+#include <QWebEngineCertificateError>
 #include <QtTest>
 
 class ShellRulesTest : public QObject
@@ -27,6 +29,7 @@ private slots:
     void sizeRule();
     void fileTypeName_data();
     void fileTypeName();
+    void certificateErrorsInChinese();
 };
 
 void ShellRulesTest::doubleBarIsGbkA1AC()
@@ -229,6 +232,19 @@ void ShellRulesTest::fileTypeName()
     QFETCH(bool, isFolder);
     QFETCH(QString, type);
     QCOMPARE(::fileTypeName(fileName, isFolder), type);
+}
+
+// Every kind of certificate error the engine knows reads in Chinese words of
+// its own; only an unknown kind falls back to its number.
+void ShellRulesTest::certificateErrorsInChinese()
+{
+    const QMetaEnum kinds = QMetaEnum::fromType<QWebEngineCertificateError::Type>();
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int i = 0; i < kinds.keyCount(); ++i) {
+        const QString text = PageDialogs::certificateErrorText(kinds.value(i));
+        QVERIFY2(!text.contains(latin) && !text.contains(QString::number(kinds.value(i))), kinds.key(i));
+    }
+    QCOMPARE(PageDialogs::certificateErrorText(-999), QStringLiteral("证书无法验证（错误 -999）"));
 }
 
 QTEST_GUILESS_MAIN(ShellRulesTest)
