@@ -263,6 +263,9 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
         return false;
     }
     CURL *c = static_cast<CURL *>(m_curl);
+    // Through the loaded function libcurl's compile-time check of each option's
+    // value is gone: every value below is exactly the type its option reads
+    // (long, char *, curl_off_t, a callback or a data pointer).
     const auto setopt = m_library->easy_setopt;
     const QByteArray url = urlFor(remotePath);
     const QByteArray user = m_user.toUtf8();
