@@ -37,10 +37,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 # CPack's dpkg-shlibdeps step cannot read the program's Chinese file name, so
 # the libraries are listed here as dpkg-shlibdeps gives them for the built
 # program (update the list when the browser links another library), with what
-# is not linked: the window-system plug-ins, the Chinese translations, fonts.
+# is not linked: the window-system plug-ins, the Chinese translations, fonts,
+# and libcurl, which the FTP client loads at its first transfer ("libcurl.so.4",
+# at least 7.85.0 for the options it sets).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libcurl4 (>= 7.16.2), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.2.0), \
+    "libc6 (>= 2.34), libcurl4 (>= 7.85.0), libgcc-s1 (>= 3.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.2.0), \
 libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6svg6 (>= 6.2.0), libqt6webenginecore6 (>= 6.3.0), \
 libqt6webenginecore6-bin (>= 6.3.0), libqt6webenginewidgets6 (>= 6.2.2), libqt6widgets6 (>= 6.3.0), \
 libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \

@@ -1,5 +1,7 @@
 #include "platform/FtpClient.h"
 
+#include "platform/CurlLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -69,12 +70,6 @@ QString hostNameAscii(const QString &name)
         if (!isHostNameChar(c))
             return {};
     return ace;
-}
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 } // namespace
@@ -177,7 +172,6 @@ size_t writeData(char *data, size_t size, size_t count, void *user)
 FtpClient::FtpClient(const FtpTimeouts &timeouts)
     : m_timeouts(timeouts)
 {
-    initCurlOnce();
 }
 
 FtpClient::~FtpClient()
@@ -202,7 +196,7 @@ void FtpClient::disconnect()
 {
     // Cleaning up the handle sends QUIT on a live control connection.
     if (m_curl)
-        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+        m_library->easy_cleanup(static_cast<CURL *>(m_curl));
     m_curl = nullptr;
     m_connected = false;
 }
@@ -250,50 +244,62 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
         fail(Error::Aborted, QStringLiteral("stopped"));
         return false;
     }
+    if (!m_curl) {
+        // libcurl is loaded by the first transfer, not at start-up.
+        QString why;
+        m_library = CurlLibrary::get(&why);
+        if (!m_library) {
+            fail(Error::Connect, why);
+            return false;
+        }
+        m_curl = m_library->easy_init();
+        if (!m_curl) {
+            fail(Error::Connect, QStringLiteral("the FTP library could not start"));
+            return false;
+        }
+    }
     if (!m_address.valid) {
         fail(Error::BadAddress, QStringLiteral("not a server address"));
         return false;
     }
-    if (!m_curl)
-        m_curl = curl_easy_init();
     CURL *c = static_cast<CURL *>(m_curl);
-    if (!c) {
-        fail(Error::Connect, QStringLiteral("the FTP library could not start"));
-        return false;
-    }
+    // Through the loaded function libcurl's compile-time check of each option's
+    // value is gone: every value below is exactly the type its option reads
+    // (long, char *, curl_off_t, a callback or a data pointer).
+    const auto setopt = m_library->easy_setopt;
     const QByteArray url = urlFor(remotePath);
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();
     t.client = this;
 
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    setopt(c, CURLOPT_URL, url.constData());
+    setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    setopt(c, CURLOPT_USERNAME, user.constData());
+    setopt(c, CURLOPT_PASSWORD, password.constData());
+    setopt(c, CURLOPT_PROXY, "");
+    setopt(c, CURLOPT_NOPROXY, "*");
     // Active mode: the server connects back to the address our control
     // connection comes from.
-    curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeouts.connectMs));
-    curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, long(m_timeouts.acceptMs));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeouts.stallSeconds));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_timeouts.stallSeconds));
-    curl_easy_setopt(c, CURLOPT_NOBODY, bodyless ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeData);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ftpProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    setopt(c, CURLOPT_FTPPORT, "-");
+    setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    setopt(c, CURLOPT_NOSIGNAL, 1L);
+    setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeouts.connectMs));
+    setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, long(m_timeouts.acceptMs));
+    setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeouts.stallSeconds));
+    setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_timeouts.stallSeconds));
+    setopt(c, CURLOPT_NOBODY, bodyless ? 1L : 0L);
+    setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
+    setopt(c, CURLOPT_WRITEFUNCTION, writeData);
+    setopt(c, CURLOPT_WRITEDATA, &t);
+    setopt(c, CURLOPT_NOPROGRESS, 0L);
+    setopt(c, CURLOPT_XFERINFOFUNCTION, ftpProgress);
+    setopt(c, CURLOPT_XFERINFODATA, &t);
     // Large reads from the data connection: with the default 16 KB every small
     // read becomes a write of its own, which slows a fast local link.
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = m_library->easy_perform(c);
     if (code == CURLE_OK) {
         m_connected = true;
         m_error = Error::None;
@@ -305,9 +311,9 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
     // libcurl's error buffer keeps the first complaint of the transfer, which
     // may be a harmless one from before the failure; its code's text and the
     // server's last reply say what ended it.
-    QString detail = QString::fromUtf8(curl_easy_strerror(code));
+    QString detail = QString::fromUtf8(m_library->easy_strerror(code));
     long reply = 0;
-    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
+    if (m_library->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
         detail += QStringLiteral(" (server reply %1)").arg(reply);
     if (m_abort || code == CURLE_ABORTED_BY_CALLBACK) {
         fail(Error::Aborted, where + QStringLiteral(": stopped"));
@@ -368,7 +374,7 @@ qint64 FtpClient::remoteSize(const QString &remotePath)
     if (!perform(remotePath, t, true))
         return -1;
     curl_off_t size = -1;
-    curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    m_library->easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     if (size < 0) {
         fail(Error::RemoteMissing, QString::fromLatin1(urlFor(remotePath))
                  + QStringLiteral(": the server gives no size for this file"));
@@ -388,7 +394,7 @@ bool FtpClient::fetch(const QString &remotePath, QByteArray *content, qint64 max
         return false;
     }
     curl_off_t size = -1;
-    curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    m_library->easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     if (size >= 0 && size != t.received) {
         content->clear();
         fail(Error::Transfer, QString::fromLatin1(urlFor(remotePath))
@@ -436,7 +442,7 @@ bool FtpClient::download(const QString &remotePath, const QString &localPath, co
     bool ok = perform(remotePath, t, false);
     if (ok) {
         curl_off_t size = -1;
-        curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        m_library->easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
         if (size < 0) {
             ok = false;
             fail(Error::Transfer, where + QStringLiteral(": the server gives no size for this file"));

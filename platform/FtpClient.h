@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+struct CurlLibrary;
+
 // An FTP client on libcurl for small programs that fetch a few files from one
 // server: log in on connect, active data connections, binary transfers, no
 // proxy. It blocks the calling thread, so callers with a window run it on a
@@ -103,7 +105,8 @@ private:
     QByteArray urlFor(const QString &remotePath) const;
 
     FtpTimeouts m_timeouts;
-    void *m_curl = nullptr;  // CURL*
+    const CurlLibrary *m_library = nullptr;  // loaded at the first transfer
+    void *m_curl = nullptr;                  // CURL*, made by m_library
     FtpAddress m_address;
     QString m_user, m_password;
     qint64 m_maxFileSize = qint64(1) << 32;

@@ -1,3 +1,4 @@
+#include "platform/CurlLibrary.h"
 #include "platform/FtpClient.h"
 #include "platform/IniFile.h"
 #include "platform/Signature.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +67,8 @@ private slots:
     void silentServerTimesOut();
     void dataConnectionNeverComes();
     void sizeFetchAndLimits();
+    void curlLibraryMissing_data();
+    void curlLibraryMissing();
     void publishScriptLaysOutSignedUpdate();
 
 private:
@@ -439,6 +443,57 @@ void TestPlatformNet::sizeFetchAndLimits()
     QCOMPARE(filesIn(local.path()), QStringList());
     ftp.disconnect();
     QVERIFY(!ftp.isConnected());
+}
+
+void TestPlatformNet::curlLibraryMissing_data()
+{
+    QTest::addColumn<QString>("library");  // a name to search for, or a file in a temporary folder
+
+    QTest::newRow("no such library") << "libcurl-missing.so.4";
+    QTest::newRow("not a library") << "<dir>/text.so";
+    QTest::newRow("a library without libcurl") << "libc.so.6";
+}
+
+// Without a loadable libcurl every call fails as a connection failure that
+// names the library, even with a server ready; once the library is back,
+// transfers work again.
+void TestPlatformNet::curlLibraryMissing()
+{
+    QFETCH(QString, library);
+    QTemporaryDir root, local, libraries;
+    QVERIFY(writeFile(root.filePath(QStringLiteral("web/LzBrowser/lzini.ini")), "[bt]\nser=2.0\n"));
+    QVERIFY(writeFile(libraries.filePath(QStringLiteral("text.so")), "not a shared library\n"));
+    library.replace(QLatin1String("<dir>"), libraries.path());
+    FtpTestServer server;
+    QVERIFY2(server.start(root.path(), QStringLiteral("lzup"), QStringLiteral("pw")), qPrintable(server.error()));
+    const QString target = local.filePath(QStringLiteral("lzini.ini"));
+    QVERIFY(writeFile(target, "old"));
+
+    CurlLibrary::setFileName(library);
+    auto restore = qScopeGuard([] { CurlLibrary::setFileName(QString()); });
+    FtpClient ftp;
+    ftp.setHost(server.address());
+    ftp.setUser(QStringLiteral("lzup"), QStringLiteral("pw"));
+    auto failedOnLibrary = [&] {
+        return ftp.error() == FtpClient::Error::Connect && ftp.errorString().contains(library) && !ftp.isConnected();
+    };
+    QVERIFY(!ftp.connectToServer());
+    QVERIFY2(failedOnLibrary(), qPrintable(ftp.errorString()));
+    QCOMPARE(ftp.remoteSize(QStringLiteral("web/LzBrowser/lzini.ini")), qint64(-1));
+    QVERIFY2(failedOnLibrary(), qPrintable(ftp.errorString()));
+    QByteArray content = "stale";
+    QVERIFY(!ftp.fetch(QStringLiteral("web/LzBrowser/lzini.ini"), &content, 100));
+    QVERIFY2(failedOnLibrary(), qPrintable(ftp.errorString()));
+    QVERIFY(content.isEmpty());
+    QVERIFY(!ftp.download(QStringLiteral("web/LzBrowser/lzini.ini"), target));
+    QVERIFY2(failedOnLibrary(), qPrintable(ftp.errorString()));
+    QCOMPARE(readFile(target), QByteArray("old"));
+    QCOMPARE(filesIn(local.path()), QStringList{QStringLiteral("lzini.ini")});
+
+    restore.dismiss();
+    CurlLibrary::setFileName(QString());
+    QVERIFY2(ftp.fetch(QStringLiteral("web/LzBrowser/lzini.ini"), &content, 100), qPrintable(ftp.errorString()));
+    QCOMPARE(content, QByteArray("[bt]\nser=2.0\n"));
 }
 
 // The publish script lays out the three files and their signatures, which
