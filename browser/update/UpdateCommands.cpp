@@ -122,7 +122,10 @@ void TUpdateCommands::act(const UpdateCheckResult &result)
     const QString app = m_host.appPath();
     switch (result.outcome) {
     case Outcome::NetworkProblem:
-        showNotice(QStringLiteral("网络问题，无法升级！"));
+        // What failed on a second line: a server that is down from one that
+        // refuses the login.
+        showNotice(QStringLiteral("网络问题，无法升级！")
+                   + (result.errorText.isEmpty() ? QString() : QLatin1Char('\n') + result.errorText));
         break;
     case Outcome::ServerMoved:
         // Later checks go to the named server; nothing is shown.

@@ -235,7 +235,7 @@ void TestUpdateCheck::check_data()
 
     const QByteArray current = "[bt]\nser=2.0\n[ip]\ndz=<server>\n";
     const QString upToDate = QStringLiteral("当前岚舟已为最新版本！");
-    const QString network = QStringLiteral("网络问题，无法升级！");
+    const QString network = QStringLiteral("网络问题，无法升级！\n");
     const QString badSignature = QStringLiteral("升级文件签名无效，已停止升级！\n");
     const QString changed = QStringLiteral("签名与文件 %1 不符（文件在签名后被改动过）");
     const QString otherKey = QStringLiteral("%1 的签名不是用内置公钥做的");
@@ -263,11 +263,11 @@ void TestUpdateCheck::check_data()
     QTest::newRow("updater there unsigned") << "<server>" << "1.0" << "lzup" << current << S << S << "unsigned" << none
                                             << updating << "<server>" << "" << "" << "server";
     QTest::newRow("server down") << "<dead>" << "1.0" << "lzup" << current << S << S << "" << none
-                                 << none << "<dead>" << network << "" << "";
+                                 << none << "<dead>" << network + QStringLiteral("无法连接服务器 ftp://<dead>/") << "" << "";
     QTest::newRow("empty address") << "" << "1.0" << "lzup" << current << S << S << "" << none
-                                   << none << "" << network << "" << "";
+                                   << none << "" << network + QStringLiteral("升级服务器地址“”无效") << "" << "";
     QTest::newRow("login refused") << "<server>" << "1.0" << "other" << current << S << S << "" << none
-                                   << none << "<server>" << network << "" << "";
+                                   << none << "<server>" << network + QStringLiteral("服务器 ftp://<server>/ 拒绝登录（用户名或密码不对）") << "" << "";
     QTest::newRow("no version file") << "<server>" << "1.0" << "lzup" << current << Published::Absent << S << "" << none
                                      << none << "<server>" << "" << missing.arg("lzini.ini") << "";
     QTest::newRow("no updater on server") << "<server>" << "1.0" << "lzup" << current << S << Published::Absent << "" << none
@@ -437,7 +437,8 @@ void TestUpdateCheck::noticeLooksRight()
     host.m_window.show();
     for (const QString &text : {QStringLiteral("当前岚舟已为最新版本！"),
                                 QStringLiteral("升级文件签名无效，已停止升级！\nlzini.ini.minisig 签的是另一个文件，不是 lzini.ini"),
-                                QStringLiteral("网络问题，无法升级！")}) {
+                                QStringLiteral("网络问题，无法升级！"),
+                                QStringLiteral("网络问题，无法升级！\n服务器 ftp://127.0.0.1:2121/ 拒绝登录（用户名或密码不对）")}) {
         TfrmSj *notice = host.ownedDialog<TfrmSj>(QStringLiteral("frmSj"), [&] { return new TfrmSj(host.dialogOwner()); });
         notice->labTs->setText(text);
         notice->show();
@@ -467,8 +468,9 @@ void TestUpdateCheck::noticeLooksRight()
 // The real main window runs the check from its menu item "在线升级".
 void TestUpdateCheck::mainWindowOffersTheCheck()
 {
-    TFormMain window(m_app->path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:%1").arg(FtpTestServer::deadPort()));
-    window.store()->setUpdateHost(QStringLiteral("127.0.0.1:%1").arg(FtpTestServer::deadPort()));
+    const int dead = FtpTestServer::deadPort();
+    TFormMain window(m_app->path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:%1").arg(dead));
+    window.store()->setUpdateHost(QStringLiteral("127.0.0.1:%1").arg(dead));
     window.show();
     auto *n85 = qobject_cast<QAction *>(window.commandSource(QStringLiteral("N85")));
     QVERIFY(n85);
@@ -484,7 +486,8 @@ void TestUpdateCheck::mainWindowOffersTheCheck()
     answer.start(10);
     n85->trigger();
     QVERIFY(!n85->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(notices, QStringList{QStringLiteral("网络问题，无法升级！")}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices, QStringList{QStringLiteral("网络问题，无法升级！\n无法连接服务器 ftp://127.0.0.1:%1/")
+                                                       .arg(dead)}, 20000);
     QTRY_VERIFY(n85->isEnabled());
     // The notice is the window's own "frmSj", on its background.
     auto *notice = window.findChild<TfrmSj *>(QStringLiteral("frmSj"), Qt::FindDirectChildrenOnly);
