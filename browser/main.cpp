@@ -1,6 +1,7 @@
 // 岚舟Browser: start-up.
 #include "browser/common/ProgramFolders.h"
 #include "browser/common/ServiceSite.h"
+#include "browser/shell/PageDialogs.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/HeapRelief.h"
 #include "platform/MessageBox.h"
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
         // name, not a display name: that would be appended to the window's
         // own caption.
         QApplication::setApplicationName(QStringLiteral("岚舟Browser"));
+        // Qt's own texts in Chinese from the first message on (a file that
+        // cannot be copied says why in Chinese).
+        PageDialogs::installTranslations();
         QFont::insertSubstitutions(QStringLiteral("宋体"),
                                    {QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
                                     QStringLiteral("Noto Serif CJK SC")});
