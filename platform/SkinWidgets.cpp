@@ -96,6 +96,7 @@ void PicturePanel::paintDrawing(QPainter &p, const QRegion &region, const QRectF
         {
             QPainter sp(&scratch);
             sp.translate(-bounds.topLeft());
+            sp.setClipRegion(missing);
             m_picture.draw(sp, target);
         }
         for (const QRect &r : missing) {
