@@ -244,6 +244,10 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
         fail(Error::Aborted, QStringLiteral("stopped"));
         return false;
     }
+    if (!m_address.valid) {
+        fail(Error::BadAddress, QStringLiteral("not a server address"));
+        return false;
+    }
     if (!m_curl) {
         // libcurl is loaded by the first transfer, not at start-up.
         QString why;
@@ -257,10 +261,6 @@ bool FtpClient::perform(const QString &remotePath, Transfer &t, bool bodyless)
             fail(Error::Connect, QStringLiteral("the FTP library could not start"));
             return false;
         }
-    }
-    if (!m_address.valid) {
-        fail(Error::BadAddress, QStringLiteral("not a server address"));
-        return false;
     }
     CURL *c = static_cast<CURL *>(m_curl);
     // Through the loaded function libcurl's compile-time check of each option's

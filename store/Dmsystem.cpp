@@ -55,6 +55,12 @@ QString sqliteErrorText(int code, const QString &message)
     static const QRegularExpression noColumn(QStringLiteral("^no such column: (\\S+)$"));
     static const QRegularExpression tableNoColumn(QStringLiteral("^table (\\S+) has no column named (\\S+)$"));
     static const QRegularExpression constraint(QStringLiteral("^[A-Z ]*constraint failed: (.+)$"));
+    // A trigger's or a constraint's words come from the file itself, which may
+    // be anyone's: a message box shows no more than a line of them.
+    constexpr int kMaxFileWords = 200;
+    const auto fromFile = [](const QString &words) {
+        return words.size() > kMaxFileWords ? words.left(kMaxFileWords) + QStringLiteral("…") : words;
+    };
 
     const int primary = code & 0xff;
     QString phrase;
@@ -93,11 +99,11 @@ QString sqliteErrorText(int code, const QString &message)
         // A trigger's refusal says why in the file's own words.
         if (code == SQLITE_CONSTRAINT_TRIGGER) {
             phrase = message.isEmpty() ? QStringLiteral("触发器拒绝了这次操作")
-                                       : QStringLiteral("触发器拒绝了这次操作（%1）").arg(message);
+                                       : QStringLiteral("触发器拒绝了这次操作（%1）").arg(fromFile(message));
             break;
         }
         const auto m = constraint.match(message);
-        phrase = m.hasMatch() ? QStringLiteral("违反约束条件 %1").arg(m.captured(1))
+        phrase = m.hasMatch() ? QStringLiteral("违反约束条件 %1").arg(fromFile(m.captured(1)))
                               : QStringLiteral("违反约束条件");
         break;
     }

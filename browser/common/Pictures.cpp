@@ -50,6 +50,18 @@ QImage background(int which)
     return backgroundDrawing(which).toImage();
 }
 
+QImage iconDisc()
+{
+    QImage icon(40, 40, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x1F, 0x4E, 0x96), 1.5));
+    p.setBrush(QColor(0x31, 0x69, 0xC6));
+    p.drawEllipse(QRectF(2, 2, 36, 36));
+    return icon;
+}
+
 QPixmap glyph(const QString &name, QSize size)
 {
     registerResources();

@@ -28,6 +28,9 @@ PanelPicture backgroundDrawing(int which);
 // Its pixels at 1024 × 768.
 QImage background(int which);
 
+// The 40 × 40 blue disc of the dialogs' icons; each draws its own mark on it.
+QImage iconDisc();
+
 // A button glyph drawn at size (the button makes its lit and pressed forms).
 QPixmap glyph(const QString &name, QSize size);
 

@@ -1,6 +1,7 @@
 #include "browser/records/qu.h"
 
 #include "browser/common/DialogStyle.h"
+#include "browser/common/Pictures.h"
 #include "platform/SkinWidgets.h"
 
 #include <QLabel>
@@ -12,13 +13,9 @@ namespace {
 // The prompt's 40 × 40 icon: a white question mark on a blue disc.
 QImage questionIcon()
 {
-    QImage icon(40, 40, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
+    QImage icon = Pictures::iconDisc();
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x1F, 0x4E, 0x96), 1.5));
-    p.setBrush(QColor(0x31, 0x69, 0xC6));
-    p.drawEllipse(QRectF(2, 2, 36, 36));
     QFont f;
     f.setPixelSize(26);
     f.setBold(true);

@@ -1,5 +1,7 @@
 #include "browser/update/UpdateTexts.h"
 
+#include "browser/update/UpdateCheck.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -48,7 +50,7 @@ QString ftpError(FtpClient::Error error, const Transfer &transfer)
 
 QString signatureError(Signature::Error error, const QString &file)
 {
-    const QString signature = file + QStringLiteral(".minisig");
+    const QString signature = file + UpdateFiles::signatureSuffix;
     switch (error) {
     case Signature::Error::None:
         return QString();

@@ -694,6 +694,9 @@ void TestStore::sqliteErrorTexts_data()
     QTest::newRow("constraint, no message") << SQLITE_CONSTRAINT << "" << "SQLite 错误 19：违反约束条件";
     QTest::newRow("trigger's refusal") << SQLITE_CONSTRAINT_TRIGGER << "read only"
                                        << "SQLite 错误 1811：触发器拒绝了这次操作（read only）";
+    // The file's own words stop after a line's worth.
+    QTest::newRow("trigger's refusal of 5,000 characters") << SQLITE_CONSTRAINT_TRIGGER << QString(5000, QLatin1Char('x'))
+        << QStringLiteral("SQLite 错误 1811：触发器拒绝了这次操作（") + QString(200, QLatin1Char('x')) + QStringLiteral("…）");
     // An extended code reads as its primary code, and shows its own number.
     QTest::newRow("extended I/O error") << SQLITE_IOERR_SHORT_READ << "disk I/O error" << "SQLite 错误 522：读写磁盘出错";
     QTest::newRow("extended busy") << SQLITE_BUSY_SNAPSHOT << "database is locked" << "SQLite 错误 517：文件正被另一程序使用，等待超时";
