@@ -88,20 +88,19 @@ void PicturePanel::paintDrawing(QPainter &p, const QRegion &region, const QRectF
             forgetPieces();
             missing = wanted;
         }
-        // One drawing for all that is missing, kept only where it is shown.
-        const QRect bounds = missing.boundingRect();
-        QImage scratch(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        scratch.setDevicePixelRatio(ratio);
-        scratch.fill(Qt::transparent);
-        {
-            QPainter sp(&scratch);
-            sp.translate(-bounds.topLeft());
-            sp.setClipRegion(missing);
-            m_picture.draw(sp, target);
-        }
+        // Each missing rectangle is drawn on its own, at its own size: one
+        // drawing over their bounds would take a picture of the whole window
+        // for the bars above and below the page.
         for (const QRect &r : missing) {
-            QImage pixels = scratch.copy(QRect((r.topLeft() - bounds.topLeft()) * ratio, r.size() * ratio));
+            QImage pixels(r.size() * ratio, QImage::Format_ARGB32_Premultiplied);
             pixels.setDevicePixelRatio(ratio);
+            pixels.fill(Qt::transparent);
+            {
+                QPainter sp(&pixels);
+                sp.translate(-r.topLeft());
+                sp.setClipRect(r);
+                m_picture.draw(sp, target);
+            }
             m_pieces.append({r, std::move(pixels)});
         }
         m_covered += missing;
