@@ -314,8 +314,7 @@ QStringList TStoreConnection::quickCheck(const QString &fileName)
     // A file this connection could not get at (busy, no shared-memory file
     // in a read-only folder) is not known to be damaged.
     const int primary = code & 0xff;
-    if (code != SQLITE_DONE && primary != SQLITE_BUSY && primary != SQLITE_LOCKED
-        && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
+    if (code != SQLITE_DONE && !isBusy(code) && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
         problems << sqliteDetail(db, code);
     sqlite3_finalize(st);
     sqlite3_close_v2(db);

@@ -180,23 +180,33 @@ void DownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     raise();
 }
 
-void DownloadManager::addRow(QWebEngineDownloadRequest *download)
+DownloadManager::Row DownloadManager::makeRow(const QString &fileName, const QString &stateWords)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto *name = new QLabel(download->downloadFileName(), row);
+    auto *name = new QLabel(fileName, row);
     name->setMinimumWidth(140);
-    auto *bar = new QProgressBar(row);
-    bar->setRange(0, 0);
-    auto *state = new QLabel(stateText(download->state()), row);
-    state->setObjectName(QStringLiteral("lblDownloadState"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), row);
+    Row parts;
+    parts.bar = new QProgressBar(row);
+    parts.state = new QLabel(stateWords, row);
+    parts.state->setObjectName(QStringLiteral("lblDownloadState"));
+    parts.cancel = new QPushButton(QStringLiteral("取消"), row);
     layout->addWidget(name, 1);
-    layout->addWidget(bar, 1);
-    layout->addWidget(state);
-    layout->addWidget(cancel);
+    layout->addWidget(parts.bar, 1);
+    layout->addWidget(parts.state);
+    layout->addWidget(parts.cancel);
     m_rows->insertWidget(m_rows->count() - 1, row);
+    return parts;
+}
+
+void DownloadManager::addRow(QWebEngineDownloadRequest *download)
+{
+    const Row parts = makeRow(download->downloadFileName(), stateText(download->state()));
+    QProgressBar *bar = parts.bar;
+    QLabel *state = parts.state;
+    QPushButton *cancel = parts.cancel;
+    bar->setRange(0, 0);
 
     QPointer<QWebEngineDownloadRequest> item(download);
     connect(cancel, &QPushButton::clicked, this, [item] {
@@ -240,23 +250,10 @@ void DownloadManager::addRow(QWebEngineDownloadRequest *download)
 // A row for a download that never started: its folder cannot be written.
 void DownloadManager::addRefusedRow(const QString &fileName, const QString &folder)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto *name = new QLabel(fileName, row);
-    name->setMinimumWidth(140);
-    auto *bar = new QProgressBar(row);
-    bar->setRange(0, 1000);
-    bar->setValue(0);
-    auto *state = new QLabel(unwritableFolderText(), row);
-    state->setObjectName(QStringLiteral("lblDownloadState"));
-    state->setToolTip(folder);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), row);
-    cancel->setEnabled(false);
-    layout->addWidget(name, 1);
-    layout->addWidget(bar, 1);
-    layout->addWidget(state);
-    layout->addWidget(cancel);
-    m_rows->insertWidget(m_rows->count() - 1, row);
+    const Row parts = makeRow(fileName, unwritableFolderText());
+    parts.bar->setRange(0, 1000);
+    parts.bar->setValue(0);
+    parts.state->setToolTip(folder);
+    parts.cancel->setEnabled(false);
     emit downloadEnded(QDir(folder).filePath(fileName), false);
 }

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class QVBoxLayout;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
@@ -42,6 +45,14 @@ signals:
     void downloadEnded(const QString &path, bool completed);
 
 private:
+    // One line of the list: the file's name, a bar, the state and a button
+    // that cancels, added above the list's end.
+    struct Row {
+        QProgressBar *bar = nullptr;
+        QLabel *state = nullptr;
+        QPushButton *cancel = nullptr;
+    };
+    Row makeRow(const QString &fileName, const QString &stateWords);
     void downloadRequested(QWebEngineDownloadRequest *download);
     void addRow(QWebEngineDownloadRequest *download);
     void addRefusedRow(const QString &fileName, const QString &folder);

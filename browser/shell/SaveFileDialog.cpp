@@ -33,6 +33,31 @@ public:
     }
 };
 
+// Gives dialog a size for its columns and widens them to their headings.
+void sizeFileDialogColumns(QFileDialog *dialog)
+{
+    dialog->resize(qMax(dialog->width(), 780), qMax(dialog->height(), 480));
+    // The detail view's columns: the name takes what the others leave.
+    for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
+        QHeaderView *header = view->header();
+        header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("修改日期")) + 24);
+        for (int i = 1; i < header->count(); ++i)
+            header->resizeSection(i, qMax(header->sectionSize(i), header->sectionSizeHint(i) + 16));
+        header->resizeSection(0, qMax(header->sectionSize(0), 300));
+        // Once a folder is read, the size, type and date show whole.
+        if (auto *files = dialog->findChild<QFileSystemModel *>()) {
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+                for (int i = 1; i < view->header()->count(); ++i) {
+                    const int before = view->header()->sectionSize(i);
+                    view->resizeColumnToContents(i);
+                    if (view->header()->sectionSize(i) < before)
+                        view->header()->resizeSection(i, before);
+                }
+            });
+        }
+    }
+}
+
 } // namespace
 
 QString fileTypeName(const QString &fileName, bool isFolder)
@@ -73,30 +98,6 @@ QString fileTypeName(const QString &fileName, bool isFolder)
     if (suffix.isEmpty())
         return QStringLiteral("文件");
     return names.value(suffix.toLower(), suffix.toUpper() + QStringLiteral(" 文件"));
-}
-
-void sizeFileDialogColumns(QFileDialog *dialog)
-{
-    dialog->resize(qMax(dialog->width(), 780), qMax(dialog->height(), 480));
-    // The detail view's columns: the name takes what the others leave.
-    for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
-        QHeaderView *header = view->header();
-        header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("修改日期")) + 24);
-        for (int i = 1; i < header->count(); ++i)
-            header->resizeSection(i, qMax(header->sectionSize(i), header->sectionSizeHint(i) + 16));
-        header->resizeSection(0, qMax(header->sectionSize(0), 300));
-        // Once a folder is read, the size, type and date show whole.
-        if (auto *files = dialog->findChild<QFileSystemModel *>()) {
-            QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
-                for (int i = 1; i < view->header()->count(); ++i) {
-                    const int before = view->header()->sectionSize(i);
-                    view->resizeColumnToContents(i);
-                    if (view->header()->sectionSize(i) < before)
-                        view->header()->resizeSection(i, before);
-                }
-            });
-        }
-    }
 }
 
 QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &path, const QString &filters,

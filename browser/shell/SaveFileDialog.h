@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QFileDialog;
 class QWidget;
 
 // The save dialogs of the browser (save a page, save a download): Qt's own
@@ -10,9 +9,6 @@ class QWidget;
 // file names whole. Returns the chosen file, empty when cancelled.
 QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &path,
                        const QString &filters = QString(), QString *selectedFilter = nullptr);
-
-// Gives dialog a size for its columns and widens them to their headings.
-void sizeFileDialogColumns(QFileDialog *dialog);
 
 // The file list's type column in Chinese: "文件夹", "网页", "图片 PNG", and for a
 // suffix without a name of its own "XYZ 文件".

@@ -102,7 +102,7 @@ void TFrameWebBrowser::WebActionStatusTextChange(const QString &text)
 void TFrameWebBrowser::WebActionProgressChange(int progress, int maximum)
 {
     m_progressMaximum = qMax(0, maximum);
-    if (progress != -1 && progress >= 0 && progress <= maximum)
+    if (progress >= 0 && progress <= maximum)
         m_progress = progress;
     else if (m_progress > m_progressMaximum)
         m_progress = 0;

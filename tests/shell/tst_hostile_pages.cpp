@@ -209,11 +209,7 @@ std::unique_ptr<TFormMain> HostilePagesTest::openWindow(const QString &appDir)
 
 bool HostilePagesTest::waitForPage(WebBrowser *b, const QString &path)
 {
-    QPointer<WebBrowser> guard(b);
-    return QTest::qWaitFor([&] {
-        return guard && guard->page()->url().path() == path && !guard->page()->title().isEmpty()
-            && guard->page()->title() != guard->page()->url().toString(QUrl::RemoveScheme);
-    }, Timeout);
+    return PageInput::waitForPage(b, path, Timeout);
 }
 
 WebBrowser *HostilePagesTest::type(TFormMain *w, const QString &text)

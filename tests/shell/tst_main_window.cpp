@@ -198,11 +198,7 @@ std::unique_ptr<TFormMain> MainWindowTest::openWindow(bool withStore)
 
 bool MainWindowTest::waitForPage(WebBrowser *b, const QString &path)
 {
-    QPointer<WebBrowser> guard(b);
-    return QTest::qWaitFor([&] {
-        return guard && guard->page()->url().path() == path && !guard->page()->title().isEmpty()
-            && guard->page()->title() != guard->page()->url().toString(QUrl::RemoveScheme);
-    }, Timeout);
+    return PageInput::waitForPage(b, path, Timeout);
 }
 
 WebBrowser *MainWindowTest::go(const QString &path)
@@ -500,13 +496,8 @@ void MainWindowTest::typingIntoAPageForm()
     QVERIFY(m_w->isActiveWindow());
     WebBrowser *b = go(QStringLiteral("/form.html"));
     QVERIFY(b);
-    QTRY_VERIFY_WITH_TIMEOUT(b->view()->focusProxy(), Timeout);
-    QWidget *input = b->view()->focusProxy();
-    input->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), Timeout);
-    evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
-                              QStringLiteral("f1"), Timeout);
+    QWidget *input = PageInput::focusField(b, QStringLiteral("f1"), Timeout);
+    QVERIFY(input);
 
     QTest::keyClicks(input, QStringLiteral("abcd"));
     QTest::keyClick(input, Qt::Key_Backspace);  // abc
@@ -701,16 +692,7 @@ void MainWindowTest::browserKeys()
     }
     address->setEditText(QStringLiteral("typed"));
     if (inPage) {
-        QTRY_VERIFY_WITH_TIMEOUT(form->view()->focusProxy(), Timeout);
-        form->view()->focusProxy()->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(form->view()->focusProxy()->hasFocus(), Timeout);
-        // Focus again on every try: a page that was just shown may drop the
-        // first focus() before its view's own focus has reached it.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            evaluateScript(form->page(),
-                           QStringLiteral("document.getElementById('f1').focus(); document.activeElement.id"))
-                .toString(),
-            QStringLiteral("f1"), Timeout);
+        QVERIFY(PageInput::focusField(form, QStringLiteral("f1"), Timeout));
     } else {
         address->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(address->hasFocus(), Timeout);
@@ -767,13 +749,8 @@ void MainWindowTest::pageFieldKeepsItsEditingKeys()
     m_w = openWindow();
     WebBrowser *b = go(QStringLiteral("/form2.html"));
     QVERIFY(b);
-    QTRY_VERIFY_WITH_TIMEOUT(b->view()->focusProxy(), Timeout);
-    QWidget *input = b->view()->focusProxy();
-    input->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), Timeout);
-    evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').focus(); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(evaluateScript(b->page(), QStringLiteral("document.activeElement.id")).toString(),
-                              QStringLiteral("f1"), Timeout);
+    QWidget *input = PageInput::focusField(b, QStringLiteral("f1"), Timeout);
+    QVERIFY(input);
     auto value = [b] { return evaluateScript(b->page(), QStringLiteral("document.getElementById('f1').value")).toString(); };
 
     QTest::keyClicks(input, QStringLiteral("abc"));
