@@ -1,28 +1,16 @@
 #include "FavouritesStore.h"
 
+#include "QueryText.h"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 namespace lzservice {
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string FavouritesStore::passwordKey(const std::string &password) const
 {
@@ -31,14 +19,14 @@ std::string FavouritesStore::passwordKey(const std::string &password) const
     if (!HMAC(EVP_sha256(), secret_.data(), static_cast<int>(secret_.size()),
               reinterpret_cast<const unsigned char *>(password.data()), password.size(), digest, &length))
         throw StoreError("HMAC failed");
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0x0F];
-    }
-    return out;
+    return toHex(std::string_view(reinterpret_cast<const char *>(digest), length));
+}
+
+void logProblem(const std::string &what)
+{
+    // One write, so that lines of several threads do not mix.
+    const std::string line = "lzservice: " + what + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string newSecret()
@@ -59,16 +47,7 @@ std::string readSecretFile(const std::string &path)
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
     std::string secret;
-    if (text.size() == kSecretBytes * 2) {
-        for (std::size_t i = 0; i < text.size(); i += 2) {
-            const int high = hexDigit(text[i]);
-            const int low = hexDigit(text[i + 1]);
-            if (high < 0 || low < 0)
-                break;
-            secret += static_cast<char>(high * 16 + low);
-        }
-    }
-    if (secret.size() != kSecretBytes)
+    if (text.size() != kSecretBytes * 2 || !fromHex(text, secret))
         throw StoreError("the secret file " + path + " must hold 64 hexadecimal digits (openssl rand -hex 32)");
     return secret;
 }
@@ -79,11 +58,13 @@ SecretChoice chooseSecret(const std::optional<std::string> &stored, bool hasFavo
     SecretChoice choice;
     if (fromFile) {
         // The file's secret is kept out of the database; every instance must be given it.
-        if (stored && *stored != *fromFile && hasFavourites)
+        if (stored && *stored != *fromFile && hasFavourites) {
             choice.error = "the database keeps favourites under its own secret, not the one of the secret file; "
                            "start without --secret-file, or with the file that holds the database's secret";
-        else
+        } else {
             choice.secret = *fromFile;
+            choice.dropStored = stored && *stored != *fromFile;
+        }
         return choice;
     }
     if (stored) {

@@ -65,9 +65,17 @@ std::string readSecretFile(const std::string &path);
 
 // Which secret a starting instance keys its hashes with, from what the database holds
 // (`stored`, and whether any favourites are filed) and the secret file (`fromFile`).
+// Writes one line about a problem for the operator to standard error:
+// "lzservice: what".
+void logProblem(const std::string &what);
+
 struct SecretChoice {
     std::string secret;   // empty: refused, see `error`
     bool storeNew = false; // `secret` is new and is to be stored in the database
+    // The database's stored secret is another one and goes: from now on the favourites
+    // are filed under the file's, and an instance started without the file is refused
+    // rather than filing under the old one.
+    bool dropStored = false;
     std::string error;
 };
 SecretChoice chooseSecret(const std::optional<std::string> &stored, bool hasFavourites,

@@ -84,6 +84,17 @@ struct RequestContext {
 
 const char *const kStopping = "服务正在停止，请稍后再试。";
 
+// A request the service could not answer: the operator reads why on standard error,
+// the user a page that asks to try again.
+Reply failedRequest(const std::exception &e)
+{
+    logProblem(std::string("a request failed: ") + e.what());
+    Reply reply;
+    reply.status = 500;
+    reply.body = errorPage(500, "服务暂时无法处理这个请求，请稍后再试。");
+    return reply;
+}
+
 } // namespace
 
 // The C callbacks of libmicrohttpd, each forwarding to the front.
@@ -163,9 +174,8 @@ struct FrontCallbacks {
         HttpFront::Answer answer;
         try {
             answer = front->answer(connection, request->target);
-        } catch (const std::exception &) {
-            answer.reply.status = 500;
-            answer.reply.body = errorPage(500, "服务暂时无法处理这个请求，请稍后再试。");
+        } catch (const std::exception &e) {
+            answer.reply = failedRequest(e);
         }
         if (!answer.forService)
             return queue(connection, answer);
@@ -192,9 +202,13 @@ struct FrontCallbacks {
             [connection] { MHD_suspend_connection(connection); });
         if (queued)
             return MHD_YES;
-        // The front is stopping and takes no more work: this one is answered here.
+        // The front is stopping and takes no more work: this one is told so, as the
+        // queued ones are, rather than waiting for the database on the event loop.
         request->state = RequestContext::Answered;
-        return queue(connection, front->serve(methodText, request->target));
+        HttpFront::Answer stopping;
+        stopping.reply.status = 503;
+        stopping.reply.body = errorPage(503, kStopping);
+        return queue(connection, stopping);
     }
 
     static bool announcesBody(MHD_Connection *connection)
@@ -305,9 +319,8 @@ HttpFront::Answer HttpFront::serve(const std::string &method, const std::string 
     Answer answer;
     try {
         answer.reply = target == "/healthz" ? service_.health() : service_.handle(method, target);
-    } catch (const std::exception &) {
-        answer.reply.status = 500;
-        answer.reply.body = errorPage(500, "服务暂时无法处理这个请求，请稍后再试。");
+    } catch (const std::exception &e) {
+        answer.reply = failedRequest(e);
     }
     return answer;
 }

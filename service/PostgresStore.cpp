@@ -1,5 +1,6 @@
 #include "PostgresStore.h"
 
+#include "QueryText.h"
 #include "SqliteStore.h"
 
 #include <libpq-fe.h>
@@ -107,25 +108,6 @@ std::string value(const Result &result, int row, int column)
                        static_cast<std::size_t>(PQgetlength(result.get(), row, column)));
 }
 
-std::string toHex(const std::string &bytes)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += hex[c >> 4];
-        out += hex[c & 0x0F];
-    }
-    return out;
-}
-
-std::string fromHex(const std::string &text)
-{
-    std::string out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 PGconn *connect(const std::string &uri)
 {
     // The address's own settings come after the defaults and win over them; the
@@ -181,8 +163,8 @@ std::optional<std::string> storedSecret(PGconn *conn)
     const Result secret = run(conn, "SELECT encode(secret, 'hex') FROM service_secret WHERE id = 1");
     if (PQntuples(secret.get()) == 0)
         return std::nullopt;
-    const std::string bytes = fromHex(value(secret, 0, 0));
-    if (bytes.size() != kSecretBytes)
+    std::string bytes;
+    if (!fromHex(value(secret, 0, 0), bytes) || bytes.size() != kSecretBytes)
         throw StoreError("the secret stored in the PostgreSQL database is damaged");
     return bytes;
 }
@@ -224,15 +206,21 @@ public:
         PGconn *conn_;
     };
 
-    std::unique_ptr<Lease> take(std::chrono::steady_clock::duration wait)
+    // fresh: a new connection, never an idle one; a full pool closes an idle one
+    // for it. (When one connection broke, those made before it may have broken with
+    // it: a server restart ends them all, and each shows it only when next used.)
+    std::unique_ptr<Lease> take(std::chrono::steady_clock::duration wait, bool fresh = false)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!freed_.wait_for(lock, wait, [this] { return !idle_.empty() || open_ < size_; }))
             throw StoreError("all " + std::to_string(size_) + " database connections are busy");
-        if (!idle_.empty()) {
+        if (!idle_.empty() && (!fresh || open_ == size_)) {
             PGconn *conn = idle_.back();
             idle_.pop_back();
-            return std::make_unique<Lease>(*this, conn);
+            if (!fresh)
+                return std::make_unique<Lease>(*this, conn);
+            PQfinish(conn);
+            --open_;
         }
         ++open_;
         lock.unlock();
@@ -285,12 +273,13 @@ namespace {
 
 // Runs `work` on a pooled connection. A connection that broke since it was last used
 // (the server restarted, a proxy dropped it) fails its first statement: the work is
-// tried once more on a new connection. Both statements are safe to repeat.
+// tried once more on a new connection, not on another idle one that may have broken
+// too. Both statements are safe to repeat.
 template <class Work>
 auto onConnection(PostgresFavouritesStore::Pool &pool, std::chrono::seconds wait, Work work)
 {
     for (int attempt = 0;; ++attempt) {
-        const auto lease = pool.take(wait);
+        const auto lease = pool.take(wait, attempt > 0);
         try {
             return work(lease->get());
         } catch (const StoreError &) {
@@ -316,6 +305,8 @@ PostgresFavouritesStore::PostgresFavouritesStore(const std::string &uri, unsigne
             if (choice.storeNew)
                 run(setUp.conn, "INSERT INTO service_secret (id, secret) VALUES (1, decode($1, 'hex'))",
                     {toHex(choice.secret)});
+            if (choice.dropStored)
+                run(setUp.conn, "DELETE FROM service_secret WHERE id = 1");
             run(setUp.conn, "COMMIT");
             secret_ = choice.secret;
         } catch (...) {
@@ -357,7 +348,8 @@ bool PostgresFavouritesStore::answers()
 {
     try {
         return onConnection(*pool_, kHealthWait, [](PGconn *conn) { return run(conn, "ping", {}, true) != nullptr; });
-    } catch (const StoreError &) {
+    } catch (const StoreError &e) {
+        logProblem(std::string("the health check failed: ") + e.what());
         return false;
     }
 }

@@ -1,4 +1,5 @@
-// Text helpers of the favourites service: query decoding, UTF-8 checks, HTML escaping.
+// Text helpers of the favourites service: query decoding, UTF-8 checks, HTML escaping,
+// hexadecimal.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +48,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string htmlEscape(std::string_view s);
 // Percent-encodes everything but the unreserved characters (letters, digits, "-._~").
 std::string percentEncode(std::string_view s);
+
+// Bytes as lower-case hexadecimal digits, two a byte.
+std::string toHex(std::string_view bytes);
+// Hexadecimal digits (either case) back to bytes; false, with out left unusable, for
+// an odd count or anything but a digit.
+bool fromHex(std::string_view text, std::string &out);
 
 } // namespace lzservice

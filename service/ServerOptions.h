@@ -24,8 +24,9 @@ struct ServerOptions {
     std::string dataFile;       // empty: "lzservice.db" beside the program
     // "postgresql://…": the favourites live in PostgreSQL instead of the SQLite file.
     std::string database;
-    // Connections to PostgreSQL at most (each serves one request at a time).
-    unsigned databaseConnections = 4;
+    // Connections to PostgreSQL at most (each serves one request at a time); 0: one for
+    // each database worker (see connectionsToDatabase()).
+    unsigned databaseConnections = 0;
     // A file with the secret that keys the password hashes, instead of the database's own.
     std::string secretFile;
     // Moves this SQLite data file into `database` and ends.
@@ -48,6 +49,10 @@ struct ServerOptions {
     unsigned threads = 4;
     // Database workers for lookups, and as many again for filings.
     unsigned workers = 4;
+
+    // The connections to PostgreSQL: as given, or one for each worker of both queues,
+    // so that lookups never wait for a connection behind filings.
+    unsigned connectionsToDatabase() const { return databaseConnections ? databaseConnections : 2 * workers; }
 
     // Lookups per client address: a bucket of `lookupBurst` that refills `lookupRate` per second.
     double lookupRate = 2.0;

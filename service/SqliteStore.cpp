@@ -97,7 +97,6 @@ std::string newerSchemaText(int version)
 
 SqliteFavouritesStore::SqliteFavouritesStore(const std::string &path,
                                              const std::optional<std::string> &secretFromFile)
-    : path_(path)
 {
     // The file keeps the secret that keys every password hash: a new one is readable by
     // its owner only. It is made here because SQLite would make it with the umask's mode,
@@ -196,6 +195,8 @@ void SqliteFavouritesStore::loadSecret(const std::optional<std::string> &secretF
             insert.bindBlob(1, choice.secret);
             insert.step();
         }
+        if (choice.dropStored)
+            exec("DELETE FROM service_secret WHERE id = 1");
         exec("COMMIT");
         secret_ = choice.secret;
     } catch (...) {
@@ -258,13 +259,13 @@ bool SqliteFavouritesStore::answers()
     try {
         Statement probe(reader_, "SELECT COUNT(*) FROM service_secret");
         return probe.step();
-    } catch (const StoreError &) {
+    } catch (const StoreError &e) {
+        logProblem(std::string("the health check failed: ") + e.what());
         return false;
     }
 }
 
 SqliteSource::SqliteSource(const std::string &path)
-    : path_(path)
 {
     // Read-only: a missing file is an error, never a new empty one.
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -31,7 +31,6 @@ private:
     void upgradeSchema();
     void loadSecret(const std::optional<std::string> &secretFromFile);
 
-    std::string path_;
     // Filings write on one connection; lookups read on another, so that in WAL mode a
     // lookup never waits for a filing's durable commit.
     sqlite3 *db_ = nullptr;
@@ -61,7 +60,6 @@ public:
     void forEach(const std::function<void(const StoredFavourite &)> &take);
 
 private:
-    std::string path_;
     sqlite3 *db_ = nullptr;
     std::string secret_;
 };

@@ -23,7 +23,7 @@ std::unique_ptr<FavouritesStore> openStore(const ServerOptions &options)
     if (!options.secretFile.empty())
         secret = readSecretFile(options.secretFile);
     if (!options.database.empty())
-        return std::make_unique<PostgresFavouritesStore>(options.database, options.databaseConnections, secret);
+        return std::make_unique<PostgresFavouritesStore>(options.database, options.connectionsToDatabase(), secret);
     return std::make_unique<SqliteFavouritesStore>(options.dataFile, secret);
 }
 

@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 enum class Backend { Sqlite, Postgres };
 
@@ -50,14 +49,6 @@ public:
         if (backend_ == Backend::Sqlite)
             return std::make_unique<lzservice::SqliteFavouritesStore>(location_, secret);
         return std::make_unique<lzservice::PostgresFavouritesStore>(location_, 4, secret);
-    }
-
-    // The options that put lzservice on this place.
-    std::vector<std::string> serviceOptions() const
-    {
-        if (backend_ == Backend::Sqlite)
-            return {"--data", location_};
-        return {"--database", location_};
     }
 
 private:

@@ -188,6 +188,28 @@ TEST_P(StoreTest, SecretFromAFileKeysTheHashes)
     EXPECT_EQ(given.open(fileSecret)->find("pw", 10).size(), 1u);
 }
 
+TEST_P(StoreTest, SecretFileTakesOverADatabaseWithoutFavourites)
+{
+    // The store of the fixture made and stored a secret of its own; a secret file then
+    // takes its place while nothing is filed.
+    const std::string fileSecret(kSecretBytes, 'k');
+    store.reset();
+    {
+        const auto keyed = place.open(fileSecret);
+        EXPECT_EQ(keyed->passwordKey("pw"), hmacHex(fileSecret, "pw"));
+        keyed->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
+    }
+    // An instance without the file would file under the old secret and find none of
+    // these: it is refused instead.
+    try {
+        place.open();
+        ADD_FAILURE() << "opened without the secret file";
+    } catch (const StoreError &e) {
+        EXPECT_NE(std::string(e.what()).find("--secret-file"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(place.open(fileSecret)->find("pw", 10).size(), 1u);
+}
+
 TEST_P(StoreTest, NewerSchemaIsRefused)
 {
     store.reset();
@@ -345,9 +367,25 @@ TEST_F(PostgresStoreTest, ServerRestartIsNotNoticedByTheNextRequests)
 {
     const auto store = place.open();
     store->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
-    // Every pooled connection ends with the restart; each is replaced when first used.
+    // Lookups at once leave several connections in the pool.
+    const std::string pooled = "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = 'lzservice'"
+                               " AND datname = current_database()";
+    for (int round = 0; round < 50 && std::stoi(PgCluster::query(place.location(), pooled)) < 3; ++round) {
+        std::vector<std::thread> lookups;
+        for (int i = 0; i < 4; ++i)
+            lookups.emplace_back([&] {
+                for (int k = 0; k < 20; ++k)
+                    store->find("pw", 10);
+            });
+        for (auto &t : lookups)
+            t.join();
+    }
+    ASSERT_GE(std::stoi(PgCluster::query(place.location(), pooled)), 3);
+    // Every pooled connection ends with the restart; each is replaced when first used,
+    // and no request fails for it.
     ASSERT_TRUE(PgCluster::shared().restart());
-    EXPECT_EQ(store->find("pw", 10).size(), 1u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(store->find("pw", 10).size(), 1u) << "lookup " << i;
     EXPECT_EQ(store->file({"u", "http://a.cn/", "空", "2024-01-01"}, "pw"), FavouritesStore::FileResult::Added);
     EXPECT_TRUE(store->answers());
 }
@@ -399,14 +437,15 @@ TEST(SecretChoiceTest, StartingInstanceTakesTheSecretItMay)
         bool favourites;
         std::optional<std::string> file;
         std::string expected; // "stored", "file", "new" or "refused"
+        bool dropStored;
     } cases[] = {
-        {"first start", none, false, none, "new"},
-        {"later start", stored, true, none, "stored"},
-        {"favourites but no secret", none, true, none, "refused"},
-        {"file, nothing stored", none, true, file, "file"},
-        {"file, same stored", file, true, file, "file"},
-        {"file, other stored, no favourites", stored, false, file, "file"},
-        {"file, other stored, favourites", stored, true, file, "refused"},
+        {"first start", none, false, none, "new", false},
+        {"later start", stored, true, none, "stored", false},
+        {"favourites but no secret", none, true, none, "refused", false},
+        {"file, nothing stored", none, true, file, "file", false},
+        {"file, same stored", file, true, file, "file", false},
+        {"file, other stored, no favourites", stored, false, file, "file", true},
+        {"file, other stored, favourites", stored, true, file, "refused", false},
     };
     for (const auto &c : cases) {
         const SecretChoice choice = chooseSecret(c.stored, c.favourites, c.file);
@@ -415,6 +454,7 @@ TEST(SecretChoiceTest, StartingInstanceTakesTheSecretItMay)
             : choice.secret == stored                ? "stored"
                                                      : "file";
         EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(choice.dropStored, c.dropStored) << c.name;
         EXPECT_EQ(choice.secret.empty(), !choice.error.empty()) << c.name;
         if (choice.storeNew) {
             EXPECT_EQ(choice.secret.size(), kSecretBytes);

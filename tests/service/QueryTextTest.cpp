@@ -113,6 +113,19 @@ TEST(TextTest, PercentEncodeKeepsOnlyUnreserved)
     EXPECT_EQ(percentEncode("中 &#=‖a-Z_.~+"), "%E4%B8%AD%20%26%23%3D%E2%80%96a-Z_.~%2B");
 }
 
+TEST(TextTest, HexadecimalBothWays)
+{
+    const std::string bytes("\x00\x0f\xa5\xff", 4);
+    EXPECT_EQ(toHex(bytes), "000fa5ff");
+    std::string back;
+    EXPECT_TRUE(fromHex("000FA5ff", back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_TRUE(fromHex("", back));
+    EXPECT_EQ(back, "");
+    for (const char *bad : {"0", "0g", "zz00", " 00", "0x00"})
+        EXPECT_FALSE(fromHex(bad, back)) << bad;
+}
+
 TEST(TextTest, LengthCountsCharactersNotBytes)
 {
     EXPECT_EQ(utf8Length("中文ab‖"), 5u);

@@ -103,6 +103,9 @@ TEST_F(SharedDatabaseTest, InstanceKilledWhileFilingLosesNoAcknowledgedFilingAnd
     std::set<std::string> acknowledged;
     std::atomic<int> doomedAcks{0}, survivorAcksAfterKill{0};
     std::atomic<bool> killed{false};
+    // However the services behave, the filers end: a test that fails says so.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto stopFiling = giveUp + std::chrono::seconds(60);
     std::vector<std::thread> filers;
     for (int i = 0; i < 4; ++i)
         filers.emplace_back([&, i] {
@@ -112,6 +115,8 @@ TEST_F(SharedDatabaseTest, InstanceKilledWhileFilingLosesNoAcknowledgedFilingAnd
                 if (target == 0 && failures > 0)
                     return; // the killed one answers no more
                 if (target == 1 && survivorAcksAfterKill >= 100)
+                    return;
+                if (std::chrono::steady_clock::now() > stopFiling)
                     return;
                 const std::string title = "k" + std::to_string(i) + "-" + std::to_string(n);
                 const HttpReply reply = httpRequest(ports[target], filing(title, "http://a.cn/" + title, "kill"));
@@ -127,14 +132,14 @@ TEST_F(SharedDatabaseTest, InstanceKilledWhileFilingLosesNoAcknowledgedFilingAnd
                     ++survivorAcksAfterKill;
             }
         });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (doomedAcks < 100 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(doomedAcks, 100);
+    const int acksBeforeKill = doomedAcks;
     kill(doomed.pid(), SIGKILL);
     killed = true;
     for (auto &t : filers)
         t.join();
+    ASSERT_GE(acksBeforeKill, 100);
     waitpid(doomed.pid(), nullptr, 0);
     doomed.forget();
 
