@@ -167,47 +167,31 @@ TEST_P(StoreTest, SecretIsMadeOncePerDatabase)
 TEST_P(StoreTest, SecretFromAFileKeysTheHashes)
 {
     const std::string fileSecret(kSecretBytes, 'k');
-    const auto given = StorePlace(GetParam(), dir);
-    {
-        const auto keyed = given.open(fileSecret);
-        EXPECT_EQ(keyed->passwordKey("pw"), hmacHex(fileSecret, "pw"));
-        keyed->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
-    }
-    // The file's secret is not kept in the database: without the file, the favourites
-    // would be lost behind a new secret, so the store refuses to open.
-    try {
-        given.open();
-        ADD_FAILURE() << "opened without the secret file";
-    } catch (const StoreError &e) {
-        EXPECT_NE(std::string(e.what()).find("--secret-file"), std::string::npos) << e.what();
+    // A fresh database, and the fixture's, which keeps a secret of its own but no
+    // favourites yet: the file's secret keys both from now on.
+    store.reset();
+    const StorePlace fresh(GetParam(), dir);
+    for (const StorePlace *given : {&fresh, static_cast<const StorePlace *>(&place)}) {
+        {
+            const auto keyed = given->open(fileSecret);
+            EXPECT_EQ(keyed->passwordKey("pw"), hmacHex(fileSecret, "pw"));
+            keyed->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
+        }
+        // The file's secret is not kept in the database: without the file, the
+        // favourites would be lost behind another secret (a new one, or the one the
+        // database kept before), so the store refuses to open.
+        try {
+            given->open();
+            ADD_FAILURE() << "opened without the secret file";
+        } catch (const StoreError &e) {
+            EXPECT_NE(std::string(e.what()).find("--secret-file"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(given->open(fileSecret)->find("pw", 10).size(), 1u);
     }
     // A database that keeps favourites under its own secret refuses another one.
-    store->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
-    store.reset();
-    EXPECT_THROW(place.open(fileSecret), StoreError);
-    EXPECT_EQ(given.open(fileSecret)->find("pw", 10).size(), 1u);
-}
-
-TEST_P(StoreTest, SecretFileTakesOverADatabaseWithoutFavourites)
-{
-    // The store of the fixture made and stored a secret of its own; a secret file then
-    // takes its place while nothing is filed.
-    const std::string fileSecret(kSecretBytes, 'k');
-    store.reset();
-    {
-        const auto keyed = place.open(fileSecret);
-        EXPECT_EQ(keyed->passwordKey("pw"), hmacHex(fileSecret, "pw"));
-        keyed->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
-    }
-    // An instance without the file would file under the old secret and find none of
-    // these: it is refused instead.
-    try {
-        place.open();
-        ADD_FAILURE() << "opened without the secret file";
-    } catch (const StoreError &e) {
-        EXPECT_NE(std::string(e.what()).find("--secret-file"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(place.open(fileSecret)->find("pw", 10).size(), 1u);
+    const StorePlace own(GetParam(), dir);
+    own.open()->file({"t", "http://a.cn/", "空", "2024-01-01"}, "pw");
+    EXPECT_THROW(own.open(fileSecret), StoreError);
 }
 
 TEST_P(StoreTest, NewerSchemaIsRefused)
