@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -547,6 +548,11 @@ void HostilePagesTest::twoInstances()
     const QString dir = m_appDir->path();
     QVERIFY(!m_w->webContext()->profile()->isOffTheRecord());
     QVERIFY(QFile::exists(WebEngineSetup::profileLockPath(dir + QStringLiteral("/profile"))));
+    // A program the browser starts (the updater, a shell command) outlives
+    // it without keeping the profile's lock.
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(child.waitForStarted());
 
     // A second instance on the same program folder gets a profile of its own,
     // says nothing, and works.
@@ -563,6 +569,8 @@ void HostilePagesTest::twoInstances()
     auto third = openWindow(dir);
     QVERIFY(!third->webContext()->profile()->isOffTheRecord());
     third.reset();
+    child.kill();
+    child.waitForFinished();
 }
 
 int main(int argc, char *argv[])
