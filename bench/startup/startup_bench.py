@@ -20,6 +20,8 @@ import threading
 import time
 import urllib.parse
 
+FLOOR = "floor (disk profile, Chinese line)"
+
 PAGE = (b"<!DOCTYPE html><html><head><meta charset='utf-8'><title>Start</title>"
         b"<script>fetch('/ran', {cache: 'no-store'});</script></head>"
         b"<body>start</body></html>")
@@ -116,6 +118,7 @@ def main():
     ap.add_argument("--store", required=True, help="the delivered lzdat.dll")
     ap.add_argument("--bare", required=True, help="the bare QWebEngineView program")
     ap.add_argument("--site", required=True, help="the browser's service site, e.g. http://127.0.0.1:8035")
+    ap.add_argument("--floor", help="for scale: the bare view on a disk profile under a line of Chinese text")
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--settle", type=float, default=2.0,
                     help="seconds after the first page's script before memory is read")
@@ -156,6 +159,11 @@ def main():
             "browser": ([browser], env, app_dir),
             "bare QWebEngineView": ([args.bare, start_page], bare_env, bare_home),
         }
+        if args.floor:
+            # Its profile folder lives in its own working folder.
+            floor_home = os.path.join(tmp, "floor")
+            os.makedirs(floor_home)
+            programs[FLOOR] = ([args.floor, start_page], dict(env, HOME=floor_home), floor_home)
         times = {name: [] for name in programs}
         pss = {name: [] for name in programs}
         anon = {name: [] for name in programs}
@@ -183,10 +191,14 @@ def main():
     for name in programs:
         print(f"median {name}: {med[name] * 1000:.0f} ms, PSS {med_pss[name] / 1024:.1f} MiB "
               f"(anonymous {med_anon[name] / 1024:.1f}, main process {med_main[name] / 1024:.1f})")
-    print(f"ratio browser / bare: time {med['browser'] / med[bare]:.2f}, "
-          f"PSS {med_pss['browser'] / med_pss[bare]:.2f} "
-          f"({(med_pss['browser'] - med_pss[bare]) / 1024:+.1f} MiB), "
-          f"anonymous {med_anon['browser'] / med_anon[bare]:.2f}")
+    pairs = [("browser", bare)]
+    if args.floor:
+        pairs += [(FLOOR, bare), ("browser", FLOOR)]
+    for name, ref in pairs:
+        print(f"ratio {name} / {ref}: time {med[name] / med[ref]:.2f}, "
+              f"PSS {med_pss[name] / med_pss[ref]:.2f} "
+              f"({(med_pss[name] - med_pss[ref]) / 1024:+.1f} MiB), "
+              f"anonymous {med_anon[name] / med_anon[ref]:.2f}")
     with open("/proc/loadavg") as f:
         print(f"load average at the end: {' '.join(f.read().split()[:3])}")
 
