@@ -63,12 +63,12 @@ std::string newSecret();
 // blanks around them ignored. Throws StoreError naming the file when it holds anything else.
 std::string readSecretFile(const std::string &path);
 
-// Which secret a starting instance keys its hashes with, from what the database holds
-// (`stored`, and whether any favourites are filed) and the secret file (`fromFile`).
 // Writes one line about a problem for the operator to standard error:
 // "lzservice: what".
 void logProblem(const std::string &what);
 
+// Which secret a starting instance keys its hashes with, from what the database holds
+// (`stored`, and whether any favourites are filed) and the secret file (`fromFile`).
 struct SecretChoice {
     std::string secret;   // empty: refused, see `error`
     bool storeNew = false; // `secret` is new and is to be stored in the database

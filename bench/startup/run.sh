@@ -4,7 +4,7 @@
 #
 #   bench/startup/run.sh [build dir] [runs]
 #
-# Builds the two programs in the build dir first. The page is served on the
+# Builds the programs in the build dir first. The page is served on the
 # port of the build's service site (LZ_SERVICE_SITE), which must be free.
 # QT_QPA_PLATFORM defaults to offscreen; LZ_BENCH_XVFB=1 runs them under Xvfb.
 set -euo pipefail
