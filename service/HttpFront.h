@@ -1,29 +1,25 @@
-// The HTTP front of the favourites service: libmicrohttpd in epoll mode, a few event-loop
-// threads, so a slow or greedy client holds at most a connection, never a worker. It
-// guards every request (limits, host, cross-site filings, lookup rate) and hands the rest
-// to FavouritesService; it knows nothing of the store.
+// The HTTP front of the favourites service, on HttpServer (strict request syntax, a few
+// event-loop threads, the database's work on workers, so a slow or greedy client holds
+// at most a connection, never a worker). It guards every request (host, cross-site
+// filings, lookup rate) and hands the rest to FavouritesService; it knows nothing of the
+// store.
 #pragma once
 
-#include "RequestDeadlines.h"
+#include "HttpServer.h"
 #include "RequestGuard.h"
 #include "ServerOptions.h"
-#include "WorkerPool.h"
 
 #include <string>
 #include <vector>
-
-struct MHD_Daemon;
-struct MHD_Connection;
 
 namespace lzservice {
 
 class FavouritesService;
 
-class HttpFront {
+class HttpFront : private HttpHandler {
 public:
-    struct Answer;
     HttpFront(FavouritesService &service, const ServerOptions &options);
-    ~HttpFront();
+    ~HttpFront() override;
     HttpFront(const HttpFront &) = delete;
     HttpFront &operator=(const HttpFront &) = delete;
 
@@ -31,25 +27,26 @@ public:
     // returns false with the reason in `error`.
     bool start(std::string &error);
     // The bound port (the one picked when options.port is 0).
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
     // Stops answering and closes every connection; waits for requests in progress.
     void stop();
 
 private:
-    friend struct FrontCallbacks;
-    // The guards, on the event loop; an answer `forService` still needs serve().
-    Answer answer(MHD_Connection *connection, const std::string &target);
-    // The service's reply, on a worker.
-    Answer serve(const std::string &method, const std::string &target);
+    bool answer(const HttpRequest &request, HttpResponse &now, WorkerPool::Queue &lane) override;
+    HttpResponse serve(const HttpRequest &request) override;
+    HttpResponse stopping() override;
+    HttpResponse refusal(int status, const std::string &message) override;
+    void refused(const std::string &what, const std::string &peer) override;
 
     FavouritesService &service_;
     ServerOptions options_;
     std::vector<std::string> answeredHosts_;
     LookupLimiter limiter_;
-    RequestDeadlines deadlines_;
-    WorkerPool workers_;
-    MHD_Daemon *daemon_ = nullptr;
-    int port_ = 0;
+    RefusalLog log_;
+    HttpServer server_;
 };
+
+// The server's settings from the command line's options.
+HttpServerSettings serverSettings(const ServerOptions &options);
 
 } // namespace lzservice

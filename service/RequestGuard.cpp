@@ -1,5 +1,6 @@
 #include "RequestGuard.h"
 
+#include "FavouritesStore.h"
 #include "QueryText.h"
 
 #include <algorithm>
@@ -163,6 +164,34 @@ bool LookupLimiter::allow(const std::string &client)
         return false;
     it->second.tokens -= 1.0;
     return true;
+}
+
+RefusalLog::RefusalLog(std::chrono::seconds interval, Clock clock, Sink sink)
+    : interval_(interval), clock_(std::move(clock)), sink_(std::move(sink))
+{
+    if (!sink_)
+        sink_ = logProblem;
+}
+
+void RefusalLog::refused(const std::string &what, const std::string &peer)
+{
+    const auto now = clock_();
+    std::string line;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = classes_.find(what);
+        if (found != classes_.end() && now - found->second.logged < interval_) {
+            ++found->second.unlogged;
+            return;
+        }
+        Class &c = classes_[what];
+        line = "refused a request (" + what + ")" + (peer.empty() ? "" : " from " + peer);
+        if (c.unlogged)
+            line += "; " + std::to_string(c.unlogged) + " more of this kind since the last such line";
+        c.logged = now;
+        c.unlogged = 0;
+    }
+    sink_(line);
 }
 
 } // namespace lzservice

@@ -64,4 +64,30 @@ private:
     std::unordered_map<std::string, Bucket> buckets_;
 };
 
+// Refused requests, told to the operator: one line per class of refusal ("more than one
+// Host", "connection limit") at most every `interval`, with the count of that class
+// refused since the previous line, so an attack shows without flooding the log.
+class RefusalLog {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Sink = std::function<void(const std::string &line)>;
+
+    // The default sink writes to standard error.
+    explicit RefusalLog(std::chrono::seconds interval = std::chrono::seconds(10),
+                        Clock clock = std::chrono::steady_clock::now, Sink sink = nullptr);
+
+    void refused(const std::string &what, const std::string &peer);
+
+private:
+    struct Class {
+        std::chrono::steady_clock::time_point logged;
+        std::size_t unlogged = 0;
+    };
+    const std::chrono::seconds interval_;
+    Clock clock_;
+    Sink sink_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Class> classes_;
+};
+
 } // namespace lzservice

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
@@ -153,7 +154,8 @@ std::string usageText()
            "                        behind a proxy)\n"
            "  --trusted-proxy ADDR  take the client's address from X-Forwarded-For on requests\n"
            "                        from ADDR (repeatable)\n"
-           "  --max-connections N   open connections at most (default 1000)\n"
+           "  --max-connections N   open connections at most (default: from the file limit, ulimit -n,\n"
+           "                        at most 16384); beyond it a connection is told 503 and closed\n"
            "  --max-connections-per-address N\n"
            "                        open connections from one address at most (default 32)\n"
            "  --connection-timeout S  close a connection idle for S seconds (default 10)\n"
@@ -165,6 +167,15 @@ std::string usageText()
            "  --lookup-burst B      lookups one client address may make at once (default 20)\n"
            "On start it prints \"listening on ADDRESS:PORT\" once it answers requests;\n"
            "SIGINT or SIGTERM ends it.\n";
+}
+
+unsigned defaultMaxConnections(unsigned long long fileLimit, unsigned reservedFiles)
+{
+    if (fileLimit <= reservedFiles + 16)
+        return 16;
+    // An eighth more may be open at once: connections told 503 on their way out.
+    const unsigned long long byFiles = (fileLimit - reservedFiles) * 8 / 9;
+    return static_cast<unsigned>(std::min<unsigned long long>(byFiles, kConnectionsByMemory));
 }
 
 std::string defaultDataFile()

@@ -9,12 +9,23 @@ namespace lzservice {
 
 // Limits of the HTTP front that are fixed: nothing the service serves needs more.
 struct RequestLimits {
+    // The request line's target (path and query, percent-encoded). Beyond it: 414.
+    static constexpr std::size_t targetBytes = 16 * 1024;
     // Request headers (names and values, without the request line). Beyond it: 431.
     static constexpr std::size_t headerBytes = 8 * 1024;
+    // Header lines of one request. Beyond it: 431.
+    static constexpr std::size_t headerFields = 64;
     // No page takes a body. A request that announces one gets 413 before it is read.
     static constexpr std::size_t bodyBytes = 0;
-    // Memory of one connection: request line, headers and the reply's headers. A request
-    // that does not fit is refused by the server itself (414 or 431) before the service sees it.
+    // Parameters of one query ("a=1&b=2" has two); no page reads more. Beyond it: 400,
+    // before any of them is decoded.
+    static constexpr std::size_t queryParameters = 32;
+    // One parameter's name and value as sent (percent-encoded). Beyond either: 414.
+    static constexpr std::size_t queryKeyBytes = 64;
+    static constexpr std::size_t queryValueBytes = 12 * 1024;
+    // Bytes one connection holds at most: a request head at its limits and what follows
+    // it unread. With the reply, what a connection costs at most, which sizes the
+    // default connection limit.
     static constexpr std::size_t connectionMemory = 32 * 1024;
 };
 
@@ -38,8 +49,9 @@ struct ServerOptions {
     // Addresses whose X-Forwarded-For names the client (a reverse proxy in front of us).
     std::vector<std::string> trustedProxies;
 
-    // Connections: all together, from one client address, and the idle time-out.
-    unsigned maxConnections = 1000;
+    // Connections: all together (0: sized to the file limit, see defaultMaxConnections()),
+    // from one client address, and the idle time-out.
+    unsigned maxConnections = 0;
     unsigned maxConnectionsPerAddress = 32;
     unsigned connectionTimeoutSeconds = 10;
     // A request must arrive whole within this time of the connection's start or of the
@@ -58,6 +70,12 @@ struct ServerOptions {
     double lookupRate = 2.0;
     double lookupBurst = 20.0;
 };
+
+// Connections held at most when --max-connections is not given: one file descriptor each,
+// and RequestLimits::connectionMemory at most, so no more than kConnectionsByMemory;
+// `reservedFiles` descriptors stay for the database, the log and the 503s on their way out.
+constexpr unsigned kConnectionsByMemory = 16384; // 512 MB of connections at most
+unsigned defaultMaxConnections(unsigned long long fileLimit, unsigned reservedFiles);
 
 // Reads the options of usageText() (also "--opt=value"). On a bad command line returns
 // false with the reason in `error`.

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -25,6 +26,28 @@ std::unique_ptr<FavouritesStore> openStore(const ServerOptions &options)
     if (!options.database.empty())
         return std::make_unique<PostgresFavouritesStore>(options.database, options.connectionsToDatabase(), secret);
     return std::make_unique<SqliteFavouritesStore>(options.dataFile, secret);
+}
+
+// Raises the soft file limit to the hard one (each connection takes a descriptor) and,
+// unless --max-connections says otherwise, sizes the connection limit to it.
+void sizeConnectionLimit(ServerOptions &options)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        files.rlim_cur = files.rlim_max = 1024;
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (options.maxConnections != 0)
+        return;
+    // The database's connections, the standard streams and a few files, and the 503s on
+    // their way out (16 a thread beyond an eighth of the limit).
+    const unsigned reserved = 64 + options.connectionsToDatabase() + 16 * options.threads;
+    options.maxConnections =
+        defaultMaxConnections(files.rlim_cur == RLIM_INFINITY ? (1ull << 20) : files.rlim_cur, reserved);
 }
 
 int migrate(const ServerOptions &options)
@@ -67,6 +90,7 @@ int main(int argc, char *argv[])
         if (!options.migrateFrom.empty())
             return migrate(options);
         const std::unique_ptr<FavouritesStore> store = openStore(options);
+        sizeConnectionLimit(options);
         FavouritesService service(*store, localDate);
         HttpFront front(service, options);
         if (!front.start(error)) {

@@ -120,12 +120,15 @@ std::vector<LimitCase> limitCases()
                  if (held.back()->read().status != 200)
                      return std::string("not held");
              }
+             // The fifth is told to come back, not left waiting.
              RawConnection fifth(port, "127.0.0.3");
              fifth.request(port, "GET", "/Find.asp");
-             const std::string refused = fifth.closedWithoutReply() ? "closed" : "answered";
-             return refused + " " + statusOf(port, "/Find.asp", "", "GET", "127.0.0.4");
+             const HttpReply refused = fifth.read();
+             return statusOf(refused) + " after " + refused.header("retry-after")
+                 + (fifth.closedWithoutReply() ? " closed " : " open ")
+                 + statusOf(port, "/Find.asp", "", "GET", "127.0.0.4");
          },
-         "closed 200"},
+         "503 after 1 closed 200"},
         {"HeadOnTheFilingPageFilesNothing",
          [](int port) {
              const std::string head = statusOf(port, kFiling, "", "HEAD");
