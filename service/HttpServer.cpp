@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -300,9 +301,16 @@ private:
 
     void admit(int fd, std::string peer)
     {
-        // Near the limit the connections waiting idle make room, the oldest first.
-        while (regular_ >= share_ && !idle_.empty())
-            close(*idle_.front());
+        // Near the limit the connections waiting idle make room, the oldest first; one
+        // whose request has arrived unread is not idle.
+        while (regular_ >= share_ && !idle_.empty()) {
+            Connection &oldest = *idle_.front();
+            int pending = 0;
+            if (ioctl(oldest.fd, FIONREAD, &pending) == 0 && pending > 0)
+                becomeBusy(oldest);
+            else
+                close(oldest);
+        }
         auto owned = std::make_unique<Connection>();
         Connection &c = *owned;
         c.fd = fd;

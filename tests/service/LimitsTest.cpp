@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/syscall.h>
 
 #include <functional>
@@ -318,6 +319,99 @@ TEST(ServiceStartStopTest, ClientsLeavingAndTerminationWithWorkQueued)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
         service.forget();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Raises this process's file limit to hold `connections` sockets; false when it cannot.
+bool canHold(std::size_t connections)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    return files.rlim_cur >= connections + 100;
+}
+
+// Idle connections held open, from 64 loopback addresses (127.0.1.x).
+std::vector<std::unique_ptr<RawConnection>> idleConnections(int port, int count, const std::string &firstBytes = "")
+{
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < count; ++i) {
+        held.push_back(std::make_unique<RawConnection>(port, "127.0.1." + std::to_string(1 + i % 64)));
+        if (!firstBytes.empty())
+            held.back()->send(firstBytes);
+    }
+    return held;
+}
+
+// A fresh lookup from an address of its own: its status and how long its answer took.
+std::pair<std::string, std::chrono::milliseconds> timedLookup(int port)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::string status = statusOf(port, "/findSubmit.asp?strcheck=fresh", "", "GET", "127.0.2.1");
+    return {status, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+}
+
+// 2,000 idle connections do not lock anyone out: with the default limits a fresh lookup
+// is answered at once (within 1 s).
+TEST(ServiceConnectionsTest, IdleFloodLeavesRoomForAFreshLookup)
+{
+    if (!canHold(2000))
+        GTEST_SKIP() << "the file limit does not allow 2,000 sockets";
+    TempDir dir;
+    ServiceProcess service(dir.file("flood.db"));
+    const int port = service.waitForPort();
+    ASSERT_GT(port, 0);
+    const auto held = idleConnections(port, 2000);
+    const auto [status, took] = timedLookup(port);
+    EXPECT_EQ(status, "200");
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_EQ(service.stop(), 0);
+}
+
+// At a small limit, idle connections make room, the oldest first: the fresh lookup is
+// answered, the first idle connection is gone, the last one still serves.
+TEST(ServiceConnectionsTest, OldestIdleConnectionsMakeRoom)
+{
+    TempDir dir;
+    ServiceProcess service(dir.file("evict.db"), {"--max-connections", "200", "--threads", "1"});
+    const int port = service.waitForPort();
+    ASSERT_GT(port, 0);
+    auto held = idleConnections(port, 400);
+    const auto [status, took] = timedLookup(port);
+    EXPECT_EQ(status, "200");
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_TRUE(held.front()->closedWithoutReply(2000));
+    held.back()->request(port, "GET", "/Find.asp");
+    EXPECT_EQ(statusOf(held.back()->read()), "200");
+    EXPECT_EQ(service.stop(), 0);
+}
+
+// With every connection busy with a request still arriving, one more is told 503 with
+// Retry-After and closed, not left in the kernel's queue.
+TEST(ServiceConnectionsTest, BeyondTheLimitToldToRetry)
+{
+    TempDir dir;
+    ServiceProcess service(dir.file("full.db"), {"--max-connections", "100", "--threads", "1"});
+    const int port = service.waitForPort();
+    ASSERT_GT(port, 0);
+    const auto held = idleConnections(port, 100, "GET /Find.asp HTTP/1.1\r\n");
+    // All are in the table once the last one has its reply; it then starts another request.
+    held.back()->send("Host: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(statusOf(held.back()->read()), "200");
+    held.back()->send("GET /Find.asp HTTP/1.1\r\n");
+    RawConnection extra(port, "127.0.2.2");
+    extra.request(port, "GET", "/Find.asp");
+    const HttpReply refused = extra.read(2000);
+    EXPECT_EQ(statusOf(refused), "503");
+    EXPECT_EQ(refused.header("retry-after"), "1");
+    EXPECT_TRUE(extra.closedWithoutReply(2000));
+    EXPECT_EQ(service.stop(), 0);
 }
 
 } // namespace
