@@ -1,0 +1,26 @@
+// The platform's INI reader on arbitrary bytes (UTF-8, GBK or neither): no crash, and
+// every section it lists answers the look-ups it promises.
+#include "platform/IniFile.h"
+
+#include <cstdint>
+
+namespace {
+void check(bool holds)
+{
+    if (!holds)
+        __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    IniFile ini;
+    ini.parse(QByteArray(reinterpret_cast<const char *>(data), static_cast<int>(size)));
+    for (const QString &section : ini.sections()) {
+        // Names compare without regard to case.
+        check(ini.contains(section, QStringLiteral("version")) == ini.contains(section.toUpper(), QStringLiteral("VERSION")));
+        const QString value = ini.value(section, QStringLiteral("url"), QStringLiteral("\x01"));
+        check(value == QStringLiteral("\x01") || ini.contains(section, QStringLiteral("url")));
+    }
+    return 0;
+}
