@@ -101,3 +101,34 @@ TEST(RequestGuardTest, LookupLimiterRefillsAtItsRate)
 }
 
 } // namespace
+
+namespace {
+
+// One line per kind of refusal at most every 10 s, each saying how many of that kind
+// went unlogged since the previous one.
+TEST(RefusalLogTest, OneLinePerKindAndInterval)
+{
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::vector<std::string> lines;
+    RefusalLog log(std::chrono::seconds(10), [&now] { return now; },
+                   [&lines](const std::string &line) { lines.push_back(line); });
+    const struct {
+        int atSecond;
+        const char *kind;
+    } refusals[] = {{0, "two Hosts"}, {1, "two Hosts"}, {2, "two Hosts"}, {3, "lookup rate"},
+                    {9, "two Hosts"}, {10, "two Hosts"}, {11, "lookup rate"}, {14, "lookup rate"}};
+    const auto start = now;
+    for (const auto &r : refusals) {
+        now = start + std::chrono::seconds(r.atSecond);
+        log.refused(r.kind, "10.0.0.1");
+    }
+    const std::vector<std::string> expected = {
+        "refused a request (two Hosts) from 10.0.0.1",
+        "refused a request (lookup rate) from 10.0.0.1",
+        "refused a request (two Hosts) from 10.0.0.1; 3 more of this kind since the last such line",
+        "refused a request (lookup rate) from 10.0.0.1; 1 more of this kind since the last such line",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+} // namespace
