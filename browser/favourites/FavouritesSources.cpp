@@ -342,21 +342,26 @@ SourceReading readFirefoxPlaces(const QString &placesFile)
     if (rc != SQLITE_DONE)
         return failed(Damaged);
 
-    // Every bookmark and folder, at most a bounded number of rows.
+    // Every bookmark and folder: titles and addresses cut in the query, and
+    // the text kept in all bounded, so no file can fill the memory.
     Statement all;
-    if (sqlite3_prepare_v2(db.db, "SELECT b.id, b.type, b.parent, b.title, p.url FROM moz_bookmarks b "
-                                  "LEFT JOIN moz_places p ON p.id = b.fk "
-                                  "ORDER BY b.parent, b.position, b.id LIMIT 500000",
+    if (sqlite3_prepare_v2(db.db, "SELECT b.id, b.type, b.parent, substr(b.title, 1, 1000),"
+                                  " CASE WHEN length(p.url) <= 8192 THEN p.url END"
+                                  " FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk"
+                                  " WHERE b.type IN (1, 2)"
+                                  " ORDER BY b.parent, b.position, b.id LIMIT 200000",
                            -1, &all.stmt, nullptr) != SQLITE_OK)
         return failed(Damaged);
     QHash<qint64, QList<PlacesRow>> children;
+    qint64 textKept = 0;
     while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
         const int type = sqlite3_column_int(all.stmt, 1);
-        if (type != 1 && type != 2)
-            continue; // separators
-        children[sqlite3_column_int64(all.stmt, 2)].append(
-            {sqlite3_column_int64(all.stmt, 0), type, columnText(all.stmt, 3).left(MaxTitleChars),
-             type == 1 ? columnText(all.stmt, 4) : QString()});
+        PlacesRow row{sqlite3_column_int64(all.stmt, 0), type, columnText(all.stmt, 3),
+                      type == 1 ? columnText(all.stmt, 4) : QString()};
+        textKept += row.title.size() + row.url.size();
+        if (textKept > MaxPlacesText)
+            return failed(TooLarge);
+        children[sqlite3_column_int64(all.stmt, 2)].append(std::move(row));
     }
     if (rc != SQLITE_DONE)
         return failed(Damaged);

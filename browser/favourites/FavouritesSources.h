@@ -16,12 +16,15 @@ namespace LzFav {
 // What one source may hold on the page, and what may be read to find it.
 constexpr int MaxLinksPerSource = 10000;
 constexpr int MaxFolderDepth = 64;
-constexpr qint64 MaxJsonBytes = 32 * 1024 * 1024;
+constexpr qint64 MaxJsonBytes = 20 * 1024 * 1024;
 constexpr qint64 MaxHtmlBytes = 32 * 1024 * 1024;
 constexpr qint64 MaxPlacesBytes = 1024LL * 1024 * 1024;
+constexpr qint64 MaxPlacesText = 32 * 1024 * 1024; // characters of titles and addresses kept
 constexpr qint64 MaxProfilesIniBytes = 1024 * 1024;
-constexpr int MaxTitleChars = 1000;
-constexpr int MaxAddressChars = 8192;
+// The service takes titles of up to 500 characters; the Favorites folder's
+// shortcuts hold addresses of up to 2047.
+constexpr int MaxTitleChars = 500;
+constexpr int MaxAddressChars = 2047;
 
 struct Bookmark {
     QString title;

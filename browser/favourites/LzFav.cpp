@@ -242,7 +242,7 @@ void TfrmLzFav::importOver(int failed)
     hide();
     // Ready for another import in this run.
     bbtnOk->setText(QStringLiteral("开始导入"));
-    bbtnOk->setEnabled(true);
+    bbtnOk->setEnabled(!m_reading);
     btnFile->setEnabled(!m_reading);
     m_busy = false;
     emit importFinished(failed);
@@ -259,14 +259,17 @@ void TfrmLzFav::btnFileClick()
                                                                      QStringLiteral("书签文件 (*.html *.htm);;所有文件 (*)"));
     if (file.isEmpty())
         return;
+    // The page is about to change: nothing is filed from it until it has.
     m_reading = true;
     btnFile->setEnabled(false);
+    bbtnOk->setEnabled(false);
     const LzFav::BookmarkSource source{LzFav::SourceKind::BookmarksHtml, LzFav::bookmarksFileHeading(file), file, QString()};
     runOffThread<LzFav::SourceReading>(
         this, [source] { return LzFav::readSource(source); },
         [this](LzFav::SourceReading reading) {
             m_reading = false;
             btnFile->setEnabled(!m_busy);
+            bbtnOk->setEnabled(!m_busy);
             m_sources.append(std::move(reading));
             const QString error = LzFav::writePageFile(pageFile(), LzFav::favouritesPage(m_sources));
             if (!error.isEmpty()) {

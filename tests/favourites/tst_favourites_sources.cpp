@@ -130,7 +130,10 @@ void FavouritesSourcesTest::initTestCase()
     }
     writeFixtureFile(file("bad-utf8/Bookmarks"),
                      chromiumBookmarks({chromiumUrl("NAME", "https://a.example/")}, {}, {}).replace("NAME", "\xff\xfe"));
-    writeFixtureFile(file("deep/Bookmarks"), "{\"roots\":" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}");
+    // Folders in folders, 10,000 deep, in Chromium's own layout.
+    const QByteArray folder = "{\"type\":\"folder\",\"name\":\"x\",\"children\":[";
+    writeFixtureFile(file("deep/Bookmarks"), "{\"roots\":{\"bookmark_bar\":" + folder.repeated(10000)
+                                                 + QByteArray("]}").repeated(10000) + "}}");
     writeFixtureFile(file("array/Bookmarks"), "[]");
     {
         writeFixtureFile(file("huge/Bookmarks"), chromiumBookmarks({}, {}, {}));
