@@ -155,10 +155,11 @@ void FavouritesEndToEndTest::importThenLookUp()
     w->show();
 
     // "电脑收藏夹导入岚舟": the page is written and the dialog shows it.
+    // The sources are read off the window's thread; then the dialog opens.
     w->findChild<QAction *>(QStringLiteral("N80"))->trigger();
-    auto *lzFav = w->findChild<TfrmLzFav *>(QStringLiteral("frmLzFav"));
-    QVERIFY(lzFav);
-    QVERIFY(lzFav->isVisible());
+    TfrmLzFav *lzFav = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((lzFav = w->findChild<TfrmLzFav *>(QStringLiteral("frmLzFav"))) && lzFav->isVisible(),
+                             Timeout);
     QVERIFY(QFile::exists(appDir.filePath("LzFav.htm")));
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(pageText(lzFav->webFavorites->page(), Timeout).contains(QStringLiteral("新浪")), Timeout);
@@ -229,7 +230,7 @@ void FavouritesEndToEndTest::importThenLookUp()
     QVERIFY(m_service.waitForFinished());
     lzFav->setRequestInterval(200);
     w->findChild<SkinButton *>(QStringLiteral("suiImageButton5"))->click();
-    QVERIFY(lzFav->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(lzFav->isVisible(), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(lzFav->pageReady(), Timeout);
     lzFav->bbtnOk->click();
     QVERIFY(finished.wait(Timeout));
