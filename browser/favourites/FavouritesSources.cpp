@@ -63,6 +63,15 @@ private:
     int m_links = 0;
 };
 
+// A browser's own folder that holds nothing (the mobile bookmarks of a
+// desktop user) is not listed.
+void dropIfEmpty(BookmarkFolder &root)
+{
+    const BookmarkFolder &last = root.folders.back();
+    if (last.links.isEmpty() && last.folders.empty())
+        root.folders.pop_back();
+}
+
 SourceReading failed(const QString &why)
 {
     SourceReading r;
@@ -375,6 +384,7 @@ SourceReading readFirefoxPlaces(const QString &placesFile)
             continue;
         r.root.folders.push_back({QString::fromUtf8(root.name), {}, {}});
         walkPlaces(*id, r.root.folders.back(), children, collect, visited, 1);
+        dropIfEmpty(r.root);
     }
     return r;
 }
@@ -402,6 +412,7 @@ SourceReading readChromiumBookmarksJson(const QByteArray &json)
             continue;
         r.root.folders.push_back({QString::fromUtf8(root.name), {}, {}});
         walkChromium(node.value(QLatin1String("children")).toArray(), r.root.folders.back(), collect, 1);
+        dropIfEmpty(r.root);
     }
     return r;
 }

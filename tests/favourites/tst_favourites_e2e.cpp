@@ -262,6 +262,8 @@ void FavouritesEndToEndTest::importFromBrowsers()
     // Chromium, to be left unticked.
     writeFile(home.filePath(".config/chromium/Default/Bookmarks"),
               chromiumBookmarks({chromiumUrl("GitHub", "https://github.com/")}, {}, {}));
+    // A second Chromium profile, damaged: a line on the page, the others still import.
+    writeFile(home.filePath(".config/chromium/Profile 1/Bookmarks"), "{\"roots\": {\"bookmark_bar\": [");
     // An exported file in GBK without <meta>, added with "从文件导入…".
     writeFile(home.filePath("exported.html"),
               TextCodec::toGb18030(exportedPage(QString(), "<DT><H3>书签栏</H3>\n<DL><p>\n"
@@ -297,6 +299,7 @@ void FavouritesEndToEndTest::importFromBrowsers()
              QStringLiteral("Firefox（default-release）|Chromium（Default）"));
     QCOMPARE(evaluateScript(page, "document.querySelectorAll('div[data-source] input:checked').length").toInt(), 2);
     QCOMPARE(evaluateScript(page, "document.body.firstElementChild.textContent").toString(), QStringLiteral("Baidu"));
+    QVERIFY(pageText(page, Timeout).contains(QStringLiteral("无法读取 Chromium（Profile 1）的书签：文件已损坏。")));
 
     const QString exported = home.filePath("exported.html");
     lzFav->setFileChooser([exported] { return exported; });
@@ -313,6 +316,9 @@ void FavouritesEndToEndTest::importFromBrowsers()
                                   ".querySelector('input'); box.click(); box.checked").toBool(),
              false);
     saveScreenshot(lzFav, QStringLiteral("import-sources"));
+    evaluateScript(page, "window.scrollTo(0, document.body.scrollHeight); true");
+    QTRY_VERIFY_WITH_TIMEOUT(evaluateScript(page, "window.scrollY").toInt() > 0, Timeout);
+    saveScreenshot(lzFav, QStringLiteral("import-sources-end"));
 
     QSignalSpy finished(lzFav, &TfrmLzFav::importFinished);
     lzFav->setRequestInterval(200);

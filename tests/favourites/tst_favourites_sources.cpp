@@ -157,7 +157,7 @@ void FavouritesSourcesTest::readers_data()
     QTest::addColumn<int>("overLimit");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("Firefox: folders, separators and tags left out, NULL title")
+    QTest::newRow("Firefox: folders, separators, tags and empty roots left out, NULL title")
         << "firefox" << "firefox/places.sqlite"
         << QStringList{"/书签菜单/",
                        "/书签菜单 | Qt Project | https://www.qt.io/",
@@ -168,10 +168,9 @@ void FavouritesSourcesTest::readers_data()
                        "/书签工具栏/",
                        "/书签工具栏 | 新浪 | http://www.sina.com.cn/",
                        "/其他书签/",
-                       "/其他书签 | <b>&\"x\" | https://example.com/?q=\"x\"&y=<z>",
-                       "/移动设备书签/"}
+                       "/其他书签 | <b>&\"x\" | https://example.com/?q=\"x\"&y=<z>"}
         << 3 << 0 << "";
-    QTest::newRow("Chromium: bar, other, synced; links before folders")
+    QTest::newRow("Chromium: bar and other, links before folders, empty synced left out")
         << "chromium" << "chromium/Bookmarks"
         << QStringList{"/书签栏/",
                        "/书签栏 | GitHub | https://github.com/",
@@ -180,8 +179,7 @@ void FavouritesSourcesTest::readers_data()
                        "/书签栏/开发/更深/",
                        "/书签栏/开发/更深 | https://deep.example/ | https://deep.example/",
                        "/其他书签/",
-                       "/其他书签 | 新浪 | http://www.sina.com.cn/",
-                       "/移动设备书签/"}
+                       "/其他书签 | 新浪 | http://www.sina.com.cn/"}
         << 2 << 0 << "";
     QTest::newRow("HTML in GBK with <meta charset>") << "html" << "gbk-meta.html" << HtmlRead << 1 << 0 << "";
     QTest::newRow("HTML in GBK without <meta>") << "html" << "gbk-bare.html" << HtmlRead << 1 << 0 << "";
