@@ -2,12 +2,13 @@
 
 #include "browser/favourites/FavouritesPages.h"
 #include "browser/favourites/LzFav.h"
+#include "browser/favourites/OffThread.h"
 #include "browser/favourites/UnitWdsc.h"
 #include "browser/shell/MainHost.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QSaveFile>
+#include <QDir>
 
 TFavouritesCommands::TFavouritesCommands(TMainHost &host, QObject *parent)
     : QObject(parent), m_host(host)
@@ -38,17 +39,34 @@ void TFavouritesCommands::suiImageButton5Click()
     P_ClearFavorites();
 }
 
-// A page that cannot be written is reported and the dialog does not open.
+// The sources are read off the user-interface thread; then the page is
+// written and the dialog opens. A page that cannot be written is reported and
+// the dialog does not open.
 void TFavouritesCommands::P_ClearFavorites()
 {
-    TMainHost &host = m_host;
-    const QString path = host.dataPath() + QStringLiteral("LzFav.htm");
-    QSaveFile file(path);
-    const QByteArray bytes = LzFav::pageFileBytes(LzFav::favouritesPage(LzFav::favouritesFolder()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        MessageBox::show(host.dialogOwner(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()),
-                         QApplication::applicationDisplayName(), QMessageBox::Critical, QMessageBox::Ok);
+    if (m_reading)
         return;
-    }
-    host.showOwnedDialog<TfrmLzFav>(QStringLiteral("frmLzFav"), [&host] { return new TfrmLzFav(host); });
+    m_reading = true;
+    const QString folder = LzFav::favouritesFolder();
+    const QString home = QDir::homePath();
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    runOffThread<QList<LzFav::SourceReading>>(
+        this, [folder, home, config] { return LzFav::readComputerSources(folder, home, config); },
+        [this](QList<LzFav::SourceReading> sources) {
+            m_reading = false;
+            TMainHost &host = m_host;
+            const QString path = host.dataPath() + QStringLiteral("LzFav.htm");
+            const QString error = LzFav::writePageFile(path, LzFav::favouritesPage(sources));
+            if (!error.isEmpty()) {
+                MessageBox::show(host.dialogOwner(), error, QApplication::applicationDisplayName(),
+                                 QMessageBox::Critical, QMessageBox::Ok);
+                return;
+            }
+            auto *dialog = host.ownedDialog<TfrmLzFav>(QStringLiteral("frmLzFav"), [&host] { return new TfrmLzFav(host); });
+            dialog->setSources(std::move(sources));
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+            emit pageWritten();
+        });
 }

@@ -14,8 +14,13 @@ public:
     // Connects itself to the menu items and buttons it serves.
     TFavouritesCommands(TMainHost &host, QObject *parent = nullptr);
 
-    // Writes LzFav.htm into the program folder and opens the import dialog.
+    // Reads the computer's bookmarks, writes LzFav.htm into the program folder
+    // and opens the import dialog; a second command while reading is ignored.
     void P_ClearFavorites();
+
+signals:
+    // The page was written and the dialog shown.
+    void pageWritten();
 
 public slots:
     void N77Click();
@@ -24,4 +29,5 @@ public slots:
 
 private:
     TMainHost &m_host;
+    bool m_reading = false;
 };

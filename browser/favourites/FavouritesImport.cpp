@@ -5,7 +5,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 NetworkFilingSender::NetworkFilingSender()
@@ -46,7 +48,15 @@ void FavouritesImport::start(const QList<FavouriteLink> &links, const QString &s
 {
     if (m_running)
         return;
-    m_links = links;
+    // The same title and address are filed once, however many sources hold them.
+    m_links.clear();
+    QSet<QPair<QString, QString>> seen;
+    for (const FavouriteLink &link : links) {
+        if (!seen.contains({link.text, link.href})) {
+            seen.insert({link.text, link.href});
+            m_links.append(link);
+        }
+    }
     m_site = site;
     m_password = password;
     m_date = date;

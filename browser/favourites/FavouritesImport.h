@@ -51,6 +51,7 @@ public:
     void setInterval(int ms) { m_pause.setInterval(ms); }
     bool isRunning() const { return m_running; }
 
+    // A link whose text and address came before is not filed again.
     void start(const QList<FavouriteLink> &links, const QString &site, const QString &password,
                const QDate &date);
 

@@ -1,11 +1,12 @@
 #include "browser/favourites/FavouritesPages.h"
 
+#include "browser/favourites/FavouritesSources.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace LzFav {
@@ -30,29 +31,40 @@ QString trimControls(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-void listFolder(const QString &folder, QStringList &lines, QSet<QString> &visited)
+void folderLines(const BookmarkFolder &folder, QStringList &lines)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    // A folder reached again through a link would repeat without end.
-    if (canonical.isEmpty() || visited.contains(canonical))
-        return;
-    visited.insert(canonical);
-
-    const QDir dir(folder);
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, order)) {
-        const QString name = file.fileName();
-        if (!name.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
-            continue;
-        lines.append(linkLine(name.left(name.size() - 4), shortcutAddress(file.filePath())));
-    }
-    for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, order)) {
-        if (sub.fileName().startsWith(QLatin1Char('.')))
-            continue;
+    for (const Bookmark &link : folder.links)
+        lines.append(linkLine(link.title, link.address));
+    for (const BookmarkFolder &sub : folder.folders) {
         lines.append(QStringLiteral("<BR>"));
-        lines.append(htmlEscaped(sub.fileName()) + QStringLiteral("<BR>"));
-        listFolder(sub.filePath(), lines, visited);
+        lines.append(htmlEscaped(sub.name) + QStringLiteral("<BR>"));
+        folderLines(sub, lines);
     }
+}
+
+// The lines of one source: the Favorites folder as it is, every other one in a
+// section whose check box says whether its links are filed.
+void sourceLines(const SourceReading &source, QStringList &lines)
+{
+    const QString heading = htmlEscaped(source.heading);
+    if (!source.failure.isEmpty()) {
+        lines.append(QStringLiteral("<BR>"));
+        lines.append(QStringLiteral("无法读取 %1的书签：%2。<BR>").arg(heading, source.failure));
+        return;
+    }
+    const bool section = !source.heading.isEmpty();
+    if (section) {
+        lines.append(QStringLiteral("<div data-source>"));
+        lines.append(QStringLiteral("<BR>"));
+        lines.append(QStringLiteral("<label><input type=\"checkbox\" checked><b>%1</b></label><BR>").arg(heading));
+    }
+    if (source.overLimit > 0)
+        lines.append(QStringLiteral("只列出了前 %1 个书签，另有 %2 个未列出。<BR>").arg(MaxLinksPerSource).arg(source.overLimit));
+    if (source.leftOut > 0)
+        lines.append(QStringLiteral("<span data-left-out=\"%1\"></span>").arg(source.leftOut));
+    folderLines(source.root, lines);
+    if (section)
+        lines.append(QStringLiteral("</div>"));
 }
 
 } // namespace
@@ -90,20 +102,25 @@ QString shortcutAddress(const QString &urlFile)
 QStringList GetIEFavourites(const QString &folder)
 {
     QStringList lines;
-    QSet<QString> visited;
-    listFolder(folder, lines, visited);
+    folderLines(readFavoritesFolder(folder).root, lines);
     return lines;
 }
 
-QStringList favouritesPage(const QString &folder)
+QStringList favouritesPage(const QList<SourceReading> &sources)
 {
     QStringList lines;
     lines << QStringLiteral("<html>") << QStringLiteral("<head><Title>我的收藏夹</Title></head>")
           << QStringLiteral("<Body bgcolor=\"white\" style=\"color:#000000; font-size: 12px;\" "
                             "oncontextmenu=\"event.returnValue=false;\">");
-    lines << GetIEFavourites(folder);
+    for (const SourceReading &source : sources)
+        sourceLines(source, lines);
     lines << QStringLiteral("</BODY></HTML>");
     return lines;
+}
+
+QStringList favouritesPage(const QString &folder)
+{
+    return favouritesPage(QList<SourceReading>{readFavoritesFolder(folder)});
 }
 
 QByteArray pageFileBytes(const QStringList &lines)
@@ -133,6 +150,19 @@ QString filingAddress(const QString &site, const QString &title, const QString &
         + QStringLiteral("&ss_Check=") + queryValue(password)
         + QStringLiteral("&ss_Date=") + date.toString(QStringLiteral("yyyy-MM-dd"))
         + QStringLiteral("&sql=2006-03-30");
+}
+
+} // namespace LzFav
+
+namespace LzFav {
+
+QString writePageFile(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = pageFileBytes(lines);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
+    return QString();
 }
 
 } // namespace LzFav

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "browser/favourites/FavouritesSources.h"
+
 // The rules of the favourites: the lines of the page LzFav.htm built from the
 // user's Favorites folder, and the addresses of the service's pages.
 namespace LzFav {
@@ -24,13 +26,20 @@ QString linkLine(const QString &title, const QString &address);
 // at most 2047 characters; empty when the key is missing.
 QString shortcutAddress(const QString &urlFile);
 
-// The favourites list of folder: a link line for each ".url" file, then for
-// each subfolder "<BR>", its name and "<BR>", and its own list, depth first.
-// Folders whose names begin with "." are left out with all below them.
+// The favourites list of folder: a link line for each ".url" file holding a
+// web address, then for each subfolder "<BR>", its name and "<BR>", and its
+// own list, depth first. Folders whose names begin with "." are left out with
+// all below them.
 QStringList GetIEFavourites(const QString &folder);
 
 // Every line of LzFav.htm for the favourites of folder.
 QStringList favouritesPage(const QString &folder);
+// Every line of LzFav.htm for the sources read: the Favorites folder without
+// a heading, then a section per browser source with a ticked check box, or a
+// line saying why it could not be read.
+QStringList favouritesPage(const QList<SourceReading> &sources);
+// Writes the page file; the error report's text when it cannot be written.
+QString writePageFile(const QString &path, const QStringList &lines);
 // The page file's bytes: GB18030, CRLF after every line.
 QByteArray pageFileBytes(const QStringList &lines);
 

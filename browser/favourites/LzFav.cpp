@@ -5,10 +5,15 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebContext.h"
+#include "browser/favourites/FavouritesPages.h"
 #include "browser/favourites/FavouritesWidgets.h"
+#include "browser/favourites/OffThread.h"
 #include "browser/common/DialogStyle.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +34,26 @@ namespace {
 // named; larger ones are opened as files.
 constexpr qint64 ContentLimit = 1500 * 1024;
 
-// Every link of the page in document order, as [address, text] pairs. The
-// address is the text of the href attribute: what the shortcut held.
+// The links of the page in document order, as [address, text] pairs, left
+// out those of a section whose check box is clear; and how many bookmarks the
+// included parts left out as not web addresses. The address is the text of
+// the href attribute: what the source held.
 const char *const LinksScript =
-    "Array.prototype.map.call(document.links, function (a) {"
-    "  return [a.getAttribute('href') || '', a.textContent];"
-    "})";
+    "(function () {"
+    "  function ticked(e) {"
+    "    var s = e.closest('div[data-source]');"
+    "    var box = s && s.querySelector('input[type=checkbox]');"
+    "    return !box || box.checked;"
+    "  }"
+    "  var links = Array.prototype.filter.call(document.links, ticked).map(function (a) {"
+    "    return [a.getAttribute('href') || '', a.textContent];"
+    "  });"
+    "  var leftOut = 0;"
+    "  Array.prototype.forEach.call(document.querySelectorAll('[data-left-out]'), function (e) {"
+    "    if (ticked(e)) leftOut += parseInt(e.getAttribute('data-left-out'), 10) || 0;"
+    "  });"
+    "  return {links: links, leftOut: leftOut};"
+    "})()";
 
 } // namespace
 
@@ -87,6 +106,10 @@ TfrmLzFav::TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender)
     bbtnOk = FavouritesWidgets::button(bottomPanel, QStringLiteral("开始导入"));
     bbtnOk->move(306 - 80 - 10, 116 - 27 - 5);
 
+    btnFile = FavouritesWidgets::button(bottomPanel, QStringLiteral("从文件导入…"));
+    btnFile->setObjectName(QStringLiteral("btnFile"));
+    btnFile->setGeometry(306 - 100 - 10, 58, 100, 27);
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
 
@@ -96,6 +119,7 @@ TfrmLzFav::TfrmLzFav(TMainHost &host, std::unique_ptr<FilingSender> sender)
     connect(suiCheckBox1, &QCheckBox::toggled, this, &TfrmLzFav::suiCheckBox1Click);
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmLzFav::bbtnOkClick);
     connect(Timer1, &QTimer::timeout, this, &TfrmLzFav::Timer1Timer);
+    connect(btnFile, &QPushButton::clicked, this, &TfrmLzFav::btnFileClick);
     connect(m_import, &FavouritesImport::advanced, this, &TfrmLzFav::importAdvanced);
     connect(m_import, &FavouritesImport::finished, this, &TfrmLzFav::importOver);
     connect(webFavorites->page(), &QWebEnginePage::loadFinished, this, [this](bool) {
@@ -120,6 +144,11 @@ void TfrmLzFav::showEvent(QShowEvent *event)
 
 // Each showing loads the page file anew.
 void TfrmLzFav::FormShow()
+{
+    loadPage();
+}
+
+void TfrmLzFav::loadPage()
 {
     m_pageReady = false;
     const QUrl fileUrl = QUrl::fromLocalFile(pageFile());
@@ -154,6 +183,7 @@ void TfrmLzFav::bbtnOkClick()
         return;
     m_busy = true;
     bbtnOk->setEnabled(false);
+    btnFile->setEnabled(false);
     Timer1->start();
     suiProgressBar1->setValue(0);
     suiProgressBar1->show();
@@ -172,8 +202,10 @@ void TfrmLzFav::readLinksAndStart()
         QString::fromLatin1(LinksScript), QWebEngineScript::ApplicationWorld, [self, password](const QVariant &v) {
             if (!self)
                 return;
+            const QVariantMap found = v.toMap();
+            self->m_leftOut = found.value(QStringLiteral("leftOut")).toInt();
             QList<FavouriteLink> links;
-            for (const QVariant &item : v.toList()) {
+            for (const QVariant &item : found.value(QStringLiteral("links")).toList()) {
                 const QVariantList pair = item.toList();
                 if (pair.size() == 2)
                     links.append({pair.at(0).toString(), pair.at(1).toString()});
@@ -201,6 +233,8 @@ void TfrmLzFav::importOver(int failed)
     Timer1->stop();
     suiProgressBar1->hide();
     QString text = QStringLiteral("电脑收藏夹导入岚舟完毕！!");
+    if (m_leftOut > 0)
+        text += QStringLiteral("\n另有 %1 个书签不是网页地址，未导入。").arg(m_leftOut);
     if (failed > 0)
         text += QStringLiteral("\n其中 %1 个收藏未能导入。").arg(failed);
     MessageBox::show(this, text, QStringLiteral("提示"), QMessageBox::Information, QMessageBox::Ok);
@@ -208,7 +242,42 @@ void TfrmLzFav::importOver(int failed)
     hide();
     // Ready for another import in this run.
     bbtnOk->setText(QStringLiteral("开始导入"));
-    bbtnOk->setEnabled(true);
+    bbtnOk->setEnabled(!m_reading);
+    btnFile->setEnabled(!m_reading);
     m_busy = false;
     emit importFinished(failed);
+}
+
+// "从文件导入…": a bookmarks file exported by a browser joins the page as a
+// section of its own. It is read off the user-interface thread, however large.
+void TfrmLzFav::btnFileClick()
+{
+    if (m_busy || m_reading)
+        return;
+    const QString file = m_chooseFile ? m_chooseFile()
+                                      : QFileDialog::getOpenFileName(this, QStringLiteral("从文件导入"), QDir::homePath(),
+                                                                     QStringLiteral("书签文件 (*.html *.htm);;所有文件 (*)"));
+    if (file.isEmpty())
+        return;
+    // The page is about to change: nothing is filed from it until it has.
+    m_reading = true;
+    btnFile->setEnabled(false);
+    bbtnOk->setEnabled(false);
+    const LzFav::BookmarkSource source{LzFav::SourceKind::BookmarksHtml, LzFav::bookmarksFileHeading(file), file, QString()};
+    runOffThread<LzFav::SourceReading>(
+        this, [source] { return LzFav::readSource(source); },
+        [this](LzFav::SourceReading reading) {
+            m_reading = false;
+            btnFile->setEnabled(!m_busy);
+            bbtnOk->setEnabled(!m_busy);
+            m_sources.append(std::move(reading));
+            const QString error = LzFav::writePageFile(pageFile(), LzFav::favouritesPage(m_sources));
+            if (!error.isEmpty()) {
+                MessageBox::show(this, error, QApplication::applicationDisplayName(), QMessageBox::Critical,
+                                 QMessageBox::Ok);
+                return;
+            }
+            loadPage();
+            emit fileAdded();
+        });
 }

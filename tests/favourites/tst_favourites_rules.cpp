@@ -103,9 +103,10 @@ void FavouritesRulesTest::pageOfFolder()
         QStringLiteral("<html>"),
         QStringLiteral("<head><Title>我的收藏夹</Title></head>"),
         QStringLiteral("<Body bgcolor=\"white\" style=\"color:#000000; font-size: 12px;\" oncontextmenu=\"event.returnValue=false;\">"),
+        // The shortcut without an address is no web address: left out, and counted.
+        QStringLiteral("<span data-left-out=\"1\"></span>"),
         QStringLiteral("<a href=\"http://example.com/?a=1&amp;b=&quot;2&quot;\">a&lt;b &amp; c</a><BR>"),
         QStringLiteral("<a href=\"http://www.baidu.com/\">Baidu</a><BR>"),
-        QStringLiteral("<a href=\"\">NoUrl</a><BR>"),
         QStringLiteral("<a href=\"http://www.sina.com.cn/新闻\">新浪</a><BR>"),
         QStringLiteral("<BR>"),
         QStringLiteral("news<BR>"),
@@ -239,11 +240,10 @@ void FavouritesRulesTest::importSendsEachLinkWithStartDate()
     QVERIFY(finished.wait(5000));
 
     QCOMPARE(finished.first().first().toInt(), 1);
-    QCOMPARE(advanced.size(), 3);
-    // Duplicates are sent too, each with the date the import started.
+    QCOMPARE(advanced.size(), 2);
+    // A duplicate is sent once; each request carries the date the import started.
     QCOMPARE(sent, QStringList({LzFav::filingAddress(Site, "A", "http://a/", "pw", start),
-                                LzFav::filingAddress(Site, "B", "http://b/", "pw", start),
-                                LzFav::filingAddress(Site, "A", "http://a/", "pw", start)}));
+                                LzFav::filingAddress(Site, "B", "http://b/", "pw", start)}));
     QVERIFY(!import.isRunning());
 }
 
