@@ -1,20 +1,16 @@
 #include "platform/FtpClient.h"
 
 #include "platform/CurlLibrary.h"
+#include "platform/DurableFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QUrl>
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -136,7 +132,7 @@ void FtpTimeouts::setDefaults(const FtpTimeouts &timeouts)
 
 // Where the bytes of one transfer go, and what went wrong on our side.
 struct FtpClient::Transfer {
-    QFile *file = nullptr;
+    DurableFile::Writer *file = nullptr;
     QByteArray *memory = nullptr;
     qint64 limit = 0;
     qint64 received = 0;
@@ -156,8 +152,9 @@ size_t writeData(char *data, size_t size, size_t count, void *user)
         return 0;
     }
     if (t->file) {
-        if (t->file->write(data, n) != n) {
-            t->writeError = t->file->errorString();
+        const DurableFile::Outcome written = t->file->write(data, n);
+        if (!written) {
+            t->writeError = written.errorString();
             return 0;
         }
     } else if (t->memory) {
@@ -404,77 +401,49 @@ bool FtpClient::fetch(const QString &remotePath, QByteArray *content, qint64 max
     return true;
 }
 
-namespace {
-
-// Makes what was written durable before it takes the final name.
-bool syncFile(QFile &file)
-{
-    return file.flush() && ::fsync(file.handle()) == 0;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
-bool FtpClient::download(const QString &remotePath, const QString &localPath, const Check &check)
+bool FtpClient::download(const QString &remotePath, const QString &localPath, const Check &check, mode_t mode)
 {
     const QString where = QString::fromLatin1(urlFor(remotePath));
-    // A fixed temporary name beside the target: a download killed half-way
-    // leaves at most this one file, which the next download overwrites, and
-    // nothing that could pass for the complete file.
-    const QString temporary = localPath + QStringLiteral(".part");
-    QFile file(temporary);
-    // curl hands over large blocks; QFile's own buffer would only copy them again.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(Error::LocalFile, temporary + QStringLiteral(": ") + file.errorString());
+    // A fixed temporary name beside the target (DurableFile's): a download
+    // killed half-way leaves at most this one file, which the next download
+    // overwrites, and nothing that could pass for the complete file.
+    DurableFile::Writer file(localPath, mode);
+    DurableFile::Outcome local = file.open();
+    if (!local) {
+        fail(Error::LocalFile, local.errorString());
         return false;
     }
     Transfer t;
     t.file = &file;
     t.limit = m_maxFileSize;
-    bool ok = perform(remotePath, t, false);
-    if (ok) {
-        curl_off_t size = -1;
-        m_library->easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-        if (size < 0) {
-            ok = false;
-            fail(Error::Transfer, where + QStringLiteral(": the server gives no size for this file"));
-        } else if (size != t.received) {
-            ok = false;
-            fail(Error::Transfer, where + QStringLiteral(": received %1 of %2 bytes").arg(t.received).arg(qint64(size)));
-        }
-    }
-    if (ok && !syncFile(file)) {
-        ok = false;
-        fail(Error::LocalFile, temporary + QStringLiteral(": ") + file.errorString());
-    }
-    file.close();
-    if (ok && file.size() != t.received) {
-        ok = false;
-        fail(Error::LocalFile, temporary + QStringLiteral(": the file on disk is short"));
-    }
-    if (ok && check) {
-        QString reason;
-        if (!check(temporary, &reason)) {
-            ok = false;
-            fail(Error::Rejected, where + QStringLiteral(": ") + reason);
-        }
-    }
-    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(localPath).constData()) != 0) {
-        ok = false;
-        fail(Error::LocalFile, localPath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (!ok) {
-        QFile::remove(temporary);
+    if (!perform(remotePath, t, false))
+        return false;
+    curl_off_t size = -1;
+    m_library->easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (size < 0) {
+        fail(Error::Transfer, where + QStringLiteral(": the server gives no size for this file"));
         return false;
     }
-    syncFolder(QFileInfo(localPath).absolutePath());
+    if (size != t.received) {
+        fail(Error::Transfer, where + QStringLiteral(": received %1 of %2 bytes").arg(t.received).arg(qint64(size)));
+        return false;
+    }
+    if (!(local = file.finish())) {
+        fail(Error::LocalFile, local.errorString());
+        return false;
+    }
+    if (check) {
+        QString reason;
+        if (!check(file.temporaryPath(), &reason)) {
+            fail(Error::Rejected, where + QStringLiteral(": ") + reason);
+            return false;
+        }
+    }
+    if (!(local = file.commit())) {
+        // After a failed flush of the folder the new file has the name, but
+        // may lose it in a crash: a failure all the same.
+        fail(Error::LocalFile, local.errorString());
+        return false;
+    }
     return true;
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+#include <sys/types.h>
+
 struct CurlLibrary;
 
 // An FTP client on libcurl for small programs that fetch a few files from one
@@ -80,9 +82,12 @@ public:
     // Fetches remotePath (relative to the folder the login starts in) to a
     // temporary file beside localPath and renames it to localPath, replacing
     // any file of that name, only when the transfer is complete, its size is
-    // the server's and check (when given) accepts it. On any failure no file
-    // of the download is left and localPath is untouched.
-    bool download(const QString &remotePath, const QString &localPath, const Check &check = {});
+    // the server's and check (when given) accepts it; the file is on the
+    // disk, with permissions mode, before it takes the name (DurableFile).
+    // On any failure no file of the download is left and localPath is
+    // untouched, but when flushing the folder failed after the rename.
+    bool download(const QString &remotePath, const QString &localPath, const Check &check = {},
+                  mode_t mode = 0644);
     // Fetches a small remote file into memory (at most maxBytes).
     bool fetch(const QString &remotePath, QByteArray *content, qint64 maxBytes);
 

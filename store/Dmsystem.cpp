@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -391,6 +392,26 @@ void TStoreQuery::bind(int index, qint64 value)
         fail(Step::Bind);
 }
 
+void TStoreQuery::bind(int index, const QVariant &value)
+{
+    int code;
+    if (value.isNull()) {
+        code = sqlite3_bind_null(m_statement, index);
+    } else if (value.typeId() == QMetaType::LongLong) {
+        code = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+    } else if (value.typeId() == QMetaType::Double) {
+        code = sqlite3_bind_double(m_statement, index, value.toDouble());
+    } else if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        code = sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else {
+        bind(index, value.toString());
+        return;
+    }
+    if (code != SQLITE_OK)
+        fail(Step::Bind);
+}
+
 bool TStoreQuery::next()
 {
     const int code = sqlite3_step(m_statement);
@@ -428,6 +449,24 @@ int TStoreQuery::columnIndex(const char *column) const
 qint64 TStoreQuery::int64Value(const char *column) const
 {
     return sqlite3_column_int64(m_statement, columnIndex(column));
+}
+
+QVariant TStoreQuery::value(const char *column) const
+{
+    const int i = columnIndex(column);
+    switch (sqlite3_column_type(m_statement, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_statement, i)),
+                          sqlite3_column_bytes(m_statement, i));
+    default:
+        return textValue(column);
+    }
 }
 
 QString TStoreQuery::textValue(const char *column) const
@@ -564,6 +603,80 @@ QVector<BtRecord> TDm::recordsByIds(const QVector<qint64> &ids)
         records += readRecords();
     }
     return records;
+}
+
+QVector<qint64> TDm::nextRecordIds(const RecordFilter &filter, RecordCursor &cursor, int scanRows, int maxIds)
+{
+    QVector<qint64> ids;
+    if (cursor.atEnd || (filter.kind == RecordFilter::Kind::Day && !filter.day.isValid())) {
+        cursor.atEnd = true;
+        return ids;
+    }
+    std::string match = "1";
+    if (filter.kind == RecordFilter::Kind::Title)
+        match = "bt LIKE '%' || ?3 || '%'";
+    else if (filter.kind == RecordFilter::Kind::Day)
+        match = "rq = ?3";
+    const qint64 maxId = filter.maxId < 0 ? std::numeric_limits<qint64>::max() : filter.maxId;
+
+    // The stretches of the list after the cursor, in order, each read along
+    // the index bt_sy: the rest of the cursor's sy, the lower sy values,
+    // then (in a damaged store only) the rows without sy, which sort last.
+    enum Stretch { First, SameSy, LowerSy, NoSy };
+    std::vector<Stretch> stretches;
+    if (!cursor.started)
+        stretches = {First};
+    else if (cursor.sy.isNull())
+        stretches = {SameSy};
+    else
+        stretches = {SameSy, LowerSy, NoSy};
+
+    int scanned = 0;
+    for (const Stretch stretch : stretches) {
+        std::string where;
+        switch (stretch) {
+        case First: where = "id <= ?4 ORDER BY sy DESC, id"; break;
+        case SameSy: where = "sy IS ?1 AND id > ?2 AND id <= ?4 ORDER BY id"; break;
+        case LowerSy: where = "sy < ?1 AND id <= ?4 ORDER BY sy DESC, id"; break;
+        case NoSy: where = "sy IS NULL AND id <= ?4 ORDER BY id"; break;
+        }
+        const std::string statement = "SELECT id, sy, " + match + " AS m FROM bt WHERE " + where + " LIMIT ?5";
+        adoql.prepare(statement.c_str());
+        if (stretch == SameSy || stretch == LowerSy)
+            adoql.bind(1, cursor.sy);
+        if (stretch == SameSy)
+            adoql.bind(2, cursor.id);
+        if (filter.kind == RecordFilter::Kind::Title)
+            adoql.bind(3, filter.text);
+        else if (filter.kind == RecordFilter::Kind::Day)
+            adoql.bind(3, filter.day.toString(QLatin1String(kDayFormat)));
+        adoql.bind(4, maxId);
+        adoql.bind(5, scanRows - scanned);
+        while (scanned < scanRows && ids.size() < maxIds && adoql.next()) {
+            ++scanned;
+            cursor.started = true;
+            cursor.sy = adoql.value("sy");
+            cursor.id = adoql.int64Value("id");
+            if (adoql.int64Value("m") != 0)
+                ids.append(cursor.id);
+        }
+        adoql.close();
+        if (scanned >= scanRows || ids.size() >= maxIds)
+            return ids;
+        // This stretch is done; a null sy met in it ends the list.
+        if (cursor.started && cursor.sy.isNull())
+            break;
+    }
+    cursor.atEnd = true;
+    return ids;
+}
+
+qint64 TDm::lastRecordId()
+{
+    adoql.prepare("SELECT max(id) AS id FROM bt");
+    const qint64 id = adoql.next() ? adoql.int64Value("id") : 0;
+    adoql.close();
+    return id;
 }
 
 void TDm::updateRecord(qint64 id, const QString &title, const QString &url, int sy)

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <optional>
@@ -123,6 +124,8 @@ public:
     void bind(int index, const QString &value);
     void bind(int index, qint64 value);
     void bind(int index, int value) { bind(index, qint64(value)); }
+    // Any value as read by value(): null, a number, a text or bytes.
+    void bind(int index, const QVariant &value);
 
     bool next();  // moves to the next row; false when there is none
     int exec();   // runs a statement without rows; returns the rows it changed
@@ -132,6 +135,8 @@ public:
     qint64 int64Value(const char *column) const;
     int intValue(const char *column) const { return int(int64Value(column)); }
     QString textValue(const char *column) const;
+    // The column's value with its own type (null, a number, a text, bytes).
+    QVariant value(const char *column) const;
 
 private:
     int columnIndex(const char *column) const;
@@ -142,6 +147,27 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     std::string m_text;  // the prepared statement, for messages
     std::vector<std::string> m_columns;  // names of the prepared statement's columns
+};
+
+// Which records a paged list shows, in list order (sy descending, ties in
+// id order): all, those whose title contains a text (% and _ act as
+// wildcards), or those of one day. Records with an id above maxId (added
+// after the list began) are left out, so that the list stays the one it was
+// when it began.
+struct RecordFilter {
+    enum class Kind { All, Title, Day };
+    Kind kind = Kind::All;
+    QString text;       // Title
+    QDate day;          // Day
+    qint64 maxId = -1;  // -1: no bound
+};
+
+// Where a paged list stands: after the record (sy, id) last looked at.
+struct RecordCursor {
+    bool started = false;
+    QVariant sy;  // as stored: a number, and in a damaged store a text or null
+    qint64 id = 0;
+    bool atEnd = false;
 };
 
 class TDm
@@ -182,6 +208,16 @@ public:
     QVector<qint64> recordIdsByTitle(const QString &text);  // % and _ act as wildcards
     QVector<qint64> recordIdsOfDay(const QDate &day);
     QVector<BtRecord> recordsByIds(const QVector<qint64> &ids);  // any order; ids without a row are left out
+
+    // A long list a page at a time: looks at the next records in list order
+    // after cursor, at most scanRows of them, and returns the ids of those
+    // that pass filter, stopping after maxIds of them; moves cursor on past
+    // what it looked at. Each call reads a bounded stretch of the index
+    // bt_sy, whatever the filter lets through, so no call holds the window
+    // long at a million records.
+    QVector<qint64> nextRecordIds(const RecordFilter &filter, RecordCursor &cursor, int scanRows, int maxIds);
+    // The highest record id, 0 when there is none.
+    qint64 lastRecordId();
 
     // Options and exit.
     Background background();

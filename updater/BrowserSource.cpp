@@ -1,5 +1,7 @@
 #include "updater/BrowserSource.h"
 
+#include "platform/DurableFile.h"
+
 #include <QFile>
 
 namespace {
@@ -18,7 +20,7 @@ FetchResult TFtpSource::fetchBrowser(const UpdateServer &server, const QString &
         return {FetchResult::Failure::Network, ftp.errorString()};
 
     QByteArray signature;
-    if (!ftp.fetch(remoteBrowser() + QStringLiteral(".minisig"), &signature, maxSignatureBytes)) {
+    if (!ftp.fetch(remoteBrowser() + ProgramFiles::signatureSuffix, &signature, maxSignatureBytes)) {
         // No signature on the server: nothing to trust, whatever the file.
         const bool missing = ftp.error() == FtpClient::Error::RemoteMissing;
         return {missing ? FetchResult::Failure::Check : FetchResult::Failure::Network, ftp.errorString()};
@@ -31,7 +33,8 @@ FetchResult TFtpSource::fetchBrowser(const UpdateServer &server, const QString &
         }
         return Signature::verifyFile(file, signature, *key, signedName(), reason);
     };
-    if (!ftp.download(remoteBrowser(), localFile, check)) {
+    // Executable, and on the disk, before it takes its name.
+    if (!ftp.download(remoteBrowser(), localFile, check, 0755)) {
         switch (ftp.error()) {
         case FtpClient::Error::Rejected:
             return {FetchResult::Failure::Check, ftp.errorString()};
@@ -48,34 +51,27 @@ FetchResult TFtpSource::fetchBrowser(const UpdateServer &server, const QString &
 FetchResult TFolderSource::fetchBrowser(const UpdateServer &, const QString &localFile)
 {
     const QString remote = m_root + '/' + remoteBrowser();
-    QFile sig(remote + QStringLiteral(".minisig"));
+    QFile sig(remote + ProgramFiles::signatureSuffix);
     if (!sig.open(QIODevice::ReadOnly))
         return {FetchResult::Failure::Check, sig.errorString()};
     const QByteArray signature = sig.read(maxSignatureBytes);
     QFile in(remote);
     if (!in.open(QIODevice::ReadOnly))
         return {FetchResult::Failure::Network, in.errorString()};
-    const QString part = localFile + QStringLiteral(".part");
-    QFile out(part);
-    auto fail = [&](FetchResult::Failure failure, const QString &why) {
-        out.close();
-        QFile::remove(part);
-        return FetchResult{failure, why};
-    };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(FetchResult::Failure::Disk, out.errorString());
+    DurableFile::Writer out(localFile, 0755);
+    DurableFile::Outcome written = out.open();
     QByteArray buffer;
-    while (!(buffer = in.read(1 << 16)).isEmpty()) {
-        if (out.write(buffer) != buffer.size() || !out.flush())
-            return fail(FetchResult::Failure::Disk, out.errorString());
-    }
-    if (in.error() != QFileDevice::NoError)
-        return fail(FetchResult::Failure::Network, in.errorString());
-    out.close();
-    if (!m_check || !m_check(part, signature))
-        return fail(FetchResult::Failure::Check, QStringLiteral("signature"));
-    QFile::remove(localFile);
-    if (!QFile::rename(part, localFile))
-        return fail(FetchResult::Failure::Disk, QStringLiteral("rename"));
+    while (written && !(buffer = in.read(1 << 16)).isEmpty())
+        written = out.write(buffer.constData(), buffer.size());
+    if (written && in.error() != QFileDevice::NoError)
+        return {FetchResult::Failure::Network, in.errorString()};
+    if (written)
+        written = out.finish();
+    if (!written)
+        return {FetchResult::Failure::Disk, written.errorString()};
+    if (!m_check || !m_check(out.temporaryPath(), signature))
+        return {FetchResult::Failure::Check, QStringLiteral("signature")};
+    if (!(written = out.commit()))
+        return {FetchResult::Failure::Disk, written.errorString()};
     return {};
 }

@@ -3,6 +3,7 @@
 // file takes its local name only when it is complete and its signature holds.
 #pragma once
 
+#include "store/ProgramFiles.h"
 #include "platform/FtpClient.h"
 #include "platform/Signature.h"
 
@@ -33,12 +34,13 @@ class TBrowserSource
 {
 public:
     virtual ~TBrowserSource() = default;
-    // Fetches "web/LzBrowser/LzBrowser.dll" and its signature to localFile.
-    // On failure no file of the download is left. Runs on a worker thread.
+    // Fetches "web/LzBrowser/LzBrowser.dll" and its signature to localFile,
+    // executable and on the disk before it takes that name. On failure no
+    // file of the download is left. Runs on a worker thread.
     virtual FetchResult fetchBrowser(const UpdateServer &server, const QString &localFile) = 0;
 
-    static QString remoteBrowser() { return QStringLiteral("web/LzBrowser/LzBrowser.dll"); }
-    static QString signedName() { return QStringLiteral("LzBrowser.dll"); }
+    static QString remoteBrowser() { return ProgramFiles::remoteFolder + ProgramFiles::download; }
+    static QString signedName() { return ProgramFiles::download; }
 };
 
 // The update server, with the publisher's key.

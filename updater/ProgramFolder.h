@@ -1,32 +1,16 @@
-// The program folder as the updater changes it: the names of its files, the
-// lock that keeps a second updater out, and the swap of the browser's
-// executable that never leaves the folder without a runnable browser.
+// The program folder as the updater changes it (its files are named in
+// ProgramFiles.h): the lock that keeps a second updater out, and the swap of
+// the browser's executable that never leaves the folder without a runnable
+// browser.
 #pragma once
+
+#include "store/ProgramFiles.h"
+#include "platform/DurableFile.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-
-namespace ProgramFiles {
-inline const QString browser = QStringLiteral("岚舟浏览器.exe");
-inline const QString versionFile = QStringLiteral("lzini.ini");
-inline const QString versionSignature = QStringLiteral("lzini.ini.minisig");
-inline const QString updaterRunning = QStringLiteral("lzup.exe");
-inline const QString updaterKept = QStringLiteral("lzup.dll");
-// The new browser, complete and checked, until it takes the browser's name;
-// and the name it comes in under.
-inline const QString download = QStringLiteral("LzBrowser.dll");
-inline const QString downloadPart = QStringLiteral("LzBrowser.dll.part");
-// The old browser, kept until the new one is in place and recorded.
-inline const QString backup = QStringLiteral("岚舟浏览器.exe.bak");
-inline const QString backupCopy = QStringLiteral("岚舟浏览器.exe.bak.part");
-// What a run is installing: the new file's hash and version, written before
-// the backup is made and removed after it is gone.
-inline const QString journal = QStringLiteral("lzup.journal");
-inline const QString journalPart = QStringLiteral("lzup.journal.part");
-inline const QString lock = QStringLiteral("lzup.lock");
-} // namespace ProgramFiles
 
 // Held by the one updater at work in a folder; the file goes with the holder.
 class TUpdateLock
@@ -45,15 +29,11 @@ public:
     void release();
 
 private:
-    int m_fd = -1;
-    QString m_path;
+    DurableFile::Lock m_lock;
 };
 
 // The SHA-256 of a file's content, or empty when it cannot be read.
 QByteArray fileHash(const QString &path);
-
-// Makes folder's entries durable (new, renamed and removed names).
-bool syncFolder(const QString &folder);
 
 struct SwapResult {
     bool ok = true;

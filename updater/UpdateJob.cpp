@@ -8,13 +8,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 TUpdateJob::TUpdateJob(Settings settings, TDm &store, std::shared_ptr<TBrowserSource> source, QObject *parent)
     : QObject(parent), m_settings(std::move(settings)), m_store(store), m_source(std::move(source))
 {
@@ -93,18 +86,10 @@ TUpdateJob::Download TUpdateJob::fetchBrowser(TBrowserSource &source, const Upda
 {
     Download d;
     const QString file = folder + ProgramFiles::download;
+    // Executable and on the disk when it comes (TBrowserSource).
     d.fetch = source.fetchBrowser(server, file);
     if (!d.fetch.ok())
         return d;
-    // Executable, and on the disk before its name is put in place.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    const bool durable = fd >= 0 && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!durable) {
-        d.fetch = {FetchResult::Failure::Disk, QString::fromLocal8Bit(strerror(errno))};
-        return d;
-    }
     d.hash = fileHash(file);
     return d;
 }
@@ -115,7 +100,7 @@ void TUpdateJob::install(const Download &download)
     if (!download.fetch.ok() || download.hash.isEmpty()) {
         // Nothing of the failed download stays behind for a later run to trust.
         removeDownload(folder);
-        syncFolder(folder);
+        DurableFile::syncFolder(folder);
         if (download.fetch.failure == FetchResult::Failure::Disk)
             emit finished(Outcome::DiskFull, download.fetch.detail);
         else

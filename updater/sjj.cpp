@@ -304,8 +304,7 @@ void TfrmSjj::bbtnOkClick()
     if (!m_unwritable) {
         startProgram(m_folder + ProgramFiles::browser);
         // Replaces a "lzup.dll" fetched beside us: this file is the one that ran.
-        ::rename(QFile::encodeName(m_folder + ProgramFiles::updaterRunning).constData(),
-                 QFile::encodeName(m_folder + ProgramFiles::updaterKept).constData());
+        DurableFile::rename(m_folder + ProgramFiles::updaterRunning, m_folder + ProgramFiles::updaterKept);
     }
     endProgram();
 }

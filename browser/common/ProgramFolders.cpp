@@ -1,5 +1,7 @@
 #include "browser/common/ProgramFolders.h"
 
+#include "platform/DurableFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,22 +55,14 @@ bool copyDeliveredStore(const QString &programFolder, const QString &dataFolder,
     };
     if (!QDir().mkpath(dataFolder))
         return fail(QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(dataFolder)));
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    QFile source(delivered);
-    if (!source.copy(partial)) {
-        QFile::remove(partial);
+    // An installed file may be read-only; the user's copy is the user's to write.
+    const DurableFile::Outcome copied = DurableFile::copy(delivered, target, 0600);
+    if (!copied) {
+        if (copied.failedStep == DurableFile::Step::Rename && QFileInfo::exists(target))
+            return true; // another start of the browser made it meanwhile
         return fail(QStringLiteral("无法把 %1 复制到 %2：%3")
                         .arg(QDir::toNativeSeparators(delivered), QDir::toNativeSeparators(dataFolder),
-                             source.errorString()));
-    }
-    // An installed file may be read-only; the user's copy is the user's to write.
-    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        if (QFileInfo::exists(target))
-            return true; // another start of the browser made it meanwhile
-        return fail(QStringLiteral("无法建立 %1").arg(QDir::toNativeSeparators(target)));
+                             copied.errorString()));
     }
     return true;
 }

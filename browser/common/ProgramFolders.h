@@ -25,8 +25,8 @@ QString profileFolder(const QString &dataFolder);
 
 // Copies the delivered store of programFolder into dataFolder unless the data
 // folder has one already (or is the program folder). The copy is made under
-// a temporary name and renamed into place, so an interrupted copy never
-// passes for a store. False, with a message in *error, when it failed; a
+// a temporary name, flushed to the disk and renamed into place, so an
+// interrupted copy or a power cut never leaves a part of a store. False, with a message in *error, when it failed; a
 // missing delivered store is not copied and not an error (the window says
 // the program is damaged).
 bool copyDeliveredStore(const QString &programFolder, const QString &dataFolder, QString *error);

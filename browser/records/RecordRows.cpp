@@ -2,19 +2,112 @@
 
 #include "browser/common/AddressRules.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 TRecordsModel::TRecordsModel(TDm *dm, QObject *parent)
     : QAbstractTableModel(parent), m_dm(dm)
 {
 }
 
-void TRecordsModel::setIds(QVector<qint64> ids)
+void TRecordsModel::setFilter(const RecordFilter &wanted)
 {
+    // The first rows are read before anything changes, so a failure leaves
+    // the list as it was.
+    RecordFilter filter = wanted;
+    filter.maxId = m_dm->lastRecordId();
+    RecordCursor cursor;
+    QVector<qint64> first;
+    QElapsedTimer slice;
+    slice.start();
+    while (first.size() < Page && !cursor.atEnd && slice.elapsed() < SliceMs)
+        first += m_dm->nextRecordIds(filter, cursor, ScanRows, Page - first.size());
+
     beginResetModel();
-    m_ids = std::move(ids);
+    ++m_generation;
+    m_pumpQueued = false;
+    m_filter = filter;
+    m_cursor = cursor;
+    m_ids = std::move(first);
     m_blocks.clear();
+    m_wanted = Page;
     endResetModel();
+    queueSlice();
+}
+
+void TRecordsModel::append(const QVector<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    const int first = int(m_ids.size());
+    beginInsertRows({}, first, first + int(ids.size()) - 1);
+    // The last block read may have been short: it is read again with its new rows.
+    m_blocks.remove(first / Block);
+    m_ids += ids;
+    endInsertRows();
+}
+
+void TRecordsModel::readSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_ids.size() < m_wanted && !m_cursor.atEnd && slice.elapsed() < SliceMs)
+        append(m_dm->nextRecordIds(m_filter, m_cursor, ScanRows, int(m_wanted - m_ids.size())));
+}
+
+void TRecordsModel::queueSlice()
+{
+    if (m_pumpQueued || m_cursor.atEnd || m_ids.size() >= m_wanted)
+        return;
+    // The rest after the window's pending events, so typing and painting go on.
+    m_pumpQueued = true;
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation != m_generation)
+            return;
+        m_pumpQueued = false;
+        try {
+            readSlice();
+        } catch (const std::exception &e) {
+            // The rows read so far stay; the list ends here.
+            qWarning("%s", e.what());
+            m_cursor.atEnd = true;
+            return;
+        }
+        queueSlice();
+    });
+}
+
+bool TRecordsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_cursor.atEnd;
+}
+
+void TRecordsModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || m_cursor.atEnd)
+        return;
+    m_wanted = std::max<int>(m_wanted, int(m_ids.size()) + Page);
+    try {
+        readSlice();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+        m_cursor.atEnd = true;
+        return;
+    }
+    queueSlice();
+}
+
+void TRecordsModel::fetchAll()
+{
+    m_wanted = std::numeric_limits<int>::max();
+    ++m_generation;
+    m_pumpQueued = false;
+    while (!m_cursor.atEnd)
+        append(m_dm->nextRecordIds(m_filter, m_cursor, ScanRows, ScanRows));
 }
 
 void TRecordsModel::loadBlock(int block)
@@ -94,14 +187,63 @@ TAddressListModel::TAddressListModel(TDm *dm, QObject *parent)
 {
 }
 
-void TAddressListModel::setIds(const QVector<qint64> &ids)
+void TAddressListModel::rebuild()
 {
     beginResetModel();
     m_entries.clear();
-    m_entries.resize(ids.size());
-    for (int i = 0; i < ids.size(); ++i)
-        m_entries[i].id = ids.at(i);
+    m_recordsEnd = 0;
+    m_filter = RecordFilter{};
+    m_cursor = RecordCursor{};
+    m_cursor.atEnd = true;  // nothing more while the first page fails
     endResetModel();
+
+    RecordFilter filter;
+    filter.maxId = m_dm->lastRecordId();
+    RecordCursor cursor;
+    const QVector<qint64> first = m_dm->nextRecordIds(filter, cursor, Page, Page);
+    m_filter = filter;
+    m_cursor = cursor;
+    if (first.isEmpty())
+        return;
+    beginInsertRows({}, 0, int(first.size()) - 1);
+    m_entries.resize(first.size());
+    for (int i = 0; i < first.size(); ++i)
+        m_entries[i].id = first.at(i);
+    m_recordsEnd = int(first.size());
+    endInsertRows();
+}
+
+QVector<qint64> TAddressListModel::nextPage()
+{
+    return m_dm->nextRecordIds(m_filter, m_cursor, Page, Page);
+}
+
+bool TAddressListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_cursor.atEnd && (!m_view || m_view->isVisible());
+}
+
+void TAddressListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    QVector<qint64> ids;
+    try {
+        ids = nextPage();
+    } catch (const std::exception &e) {
+        // What was read stays; the list ends here until the next rebuild.
+        qWarning("%s", e.what());
+        m_cursor.atEnd = true;
+        return;
+    }
+    if (ids.isEmpty())
+        return;
+    // Before the items added by hand, which stay at the end.
+    beginInsertRows({}, m_recordsEnd, m_recordsEnd + int(ids.size()) - 1);
+    m_entries.insert(m_recordsEnd, ids.size(), Entry{});
+    for (const qint64 id : ids)
+        m_entries[m_recordsEnd++].id = id;
+    endInsertRows();
 }
 
 void TAddressListModel::load(int row)
@@ -166,6 +308,10 @@ bool TAddressListModel::insertRows(int row, int count, const QModelIndex &parent
         return false;
     beginInsertRows(parent, row, row + count - 1);
     m_entries.insert(row, count, Entry{0, QLatin1String("")});
+    // Among the records they count as records; at the end they are the
+    // items added by hand, which the records fetched later go before.
+    if (row < m_recordsEnd)
+        m_recordsEnd += count;
     endInsertRows();
     return true;
 }
@@ -176,6 +322,7 @@ bool TAddressListModel::removeRows(int row, int count, const QModelIndex &parent
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     m_entries.remove(row, count);
+    m_recordsEnd -= std::max(0, std::min(row + count, m_recordsEnd) - row);
     endRemoveRows();
     return true;
 }

@@ -169,16 +169,15 @@ void TfrmQc::storeFailed(const QString &what, const std::exception &error)
 
 bool TfrmQc::showList(const ListQuery &query)
 {
-    TDm *dm = m_host.store();
     try {
-        QVector<qint64> ids;
+        RecordFilter filter;
         switch (query.kind) {
-        case ListQuery::All: ids = dm->recordIds(); break;
-        case ListQuery::Title: ids = dm->recordIdsByTitle(query.text); break;
-        case ListQuery::Day: ids = dm->recordIdsOfDay(query.day); break;
+        case ListQuery::All: break;
+        case ListQuery::Title: filter.kind = RecordFilter::Kind::Title; filter.text = query.text; break;
+        case ListQuery::Day: filter.kind = RecordFilter::Kind::Day; filter.day = query.day; break;
         }
+        adoqQc->setFilter(filter);
         m_lastList = query;
-        adoqQc->setIds(std::move(ids));
         return true;
     } catch (const std::exception &e) {
         storeFailed(QStringLiteral("无法读取地址记录。"), e);

@@ -215,19 +215,21 @@ QObject *TFormMain::commandSource(const QString &objectName) const
 // the address bar's text becomes empty. Failures reach the caller.
 void TFormMain::P_Cdzl()
 {
-    // The list holds the records' ids and reads a record when it is shown, so
-    // that a long history does not hold up the window.
+    // The list reads the records' ids a page at a time as it is opened or
+    // scrolled, and a record when it is shown, so that a long history does
+    // not hold up the window.
     auto *list = qobject_cast<TAddressListModel *>(cmbAddr->model());
     if (!list) {
         list = new TAddressListModel(Dm, cmbAddr);
         cmbAddr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cmbAddr->setModel(list);
+        list->fetchWhileShown(cmbAddr->view());
         if (auto *view = qobject_cast<QListView *>(cmbAddr->view()))
             view->setUniformItemSizes(true);
     }
     cmbAddr->clear();
     cmbAddr->clearEditText();
-    list->setIds(Dm->recordIds());
+    list->rebuild();
     cmbAddr->clearEditText();
 }
 

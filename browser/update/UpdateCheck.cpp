@@ -1,14 +1,12 @@
 #include "browser/update/UpdateCheck.h"
 
 #include "browser/update/UpdateTexts.h"
+#include "platform/DurableFile.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -54,24 +52,17 @@ QString describe(const FtpClient &ftp, const UpdateTexts::Transfer &transfer, co
 // old file or the whole new one.
 bool writeWhole(const QString &path, const QByteArray &content, QString *error)
 {
-    const QString temporary = path + QStringLiteral(".part");
-    QFile f(temporary);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush()) {
-        const int why = errno;
-        *error = QStringLiteral("无法写入本地文件 %1：").arg(QDir::toNativeSeparators(temporary))
-                + UpdateTexts::systemError(why);
-        f.close();
-        QFile::remove(temporary);
-        return false;
-    }
-    f.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QStringLiteral("无法把文件改名为 %1：").arg(QDir::toNativeSeparators(path))
-                + UpdateTexts::systemError(errno);
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    const DurableFile::Outcome o = DurableFile::write(path, content);
+    if (o)
+        return true;
+    const QString file = QDir::toNativeSeparators(o.path);
+    *error = (o.failedStep == DurableFile::Step::Rename ? QStringLiteral("无法把文件改名为 %1：")
+              : o.failedStep == DurableFile::Step::SyncFolder ? QStringLiteral("无法把文件夹 %1 写入磁盘：")
+              : o.failedStep == DurableFile::Step::SyncFile ? QStringLiteral("无法把本地文件 %1 写入磁盘：")
+                                                            : QStringLiteral("无法写入本地文件 %1："))
+                 .arg(file)
+        + UpdateTexts::systemError(o.systemError);
+    return false;
 }
 
 // Fetches remote + ".minisig" and a signed file beside it into local (and
@@ -81,11 +72,11 @@ bool writeWhole(const QString &path, const QByteArray &content, QString *error)
 UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request, const QString &name,
                               qint64 maxSize, bool executable)
 {
-    const QString remote = UpdateFiles::remoteFolder + name;
+    const QString remote = ProgramFiles::remoteFolder + name;
     const QString local = request.appPath + name;
     const UpdateTexts::Transfer transfer{request.ip, remote, local, maxSize};
-    const UpdateTexts::Transfer signatureTransfer{request.ip, remote + UpdateFiles::signatureSuffix,
-                                                   local + UpdateFiles::signatureSuffix, kMaxSignature};
+    const UpdateTexts::Transfer signatureTransfer{request.ip, remote + ProgramFiles::signatureSuffix,
+                                                   local + ProgramFiles::signatureSuffix, kMaxSignature};
     QByteArray signature;
     QString signatureBad;  // why the signature does not hold, for the user
     QString failure;       // what else went wrong inside the check, for the user
@@ -93,11 +84,11 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
     const bool ok = ftp.download(remote, local, [&](const QString &temporary, QString *reason) {
         // Fetched only once the file is complete, so a missing file on the
         // server is reported as such, not as a missing signature.
-        if (!ftp.fetch(remote + UpdateFiles::signatureSuffix, &signature, kMaxSignature)) {
+        if (!ftp.fetch(remote + ProgramFiles::signatureSuffix, &signature, kMaxSignature)) {
             if (ftp.error() == FtpClient::Error::RemoteMissing || ftp.error() == FtpClient::Error::TooLarge)
                 signatureBad = UpdateTexts::ftpError(ftp.error(), signatureTransfer);
             else
-                failure = describe(ftp, signatureTransfer, name + UpdateFiles::signatureSuffix);
+                failure = describe(ftp, signatureTransfer, name + ProgramFiles::signatureSuffix);
             *reason = ftp.errorString();
             return false;
         }
@@ -106,19 +97,12 @@ UpdateCheckResult fetchSigned(FtpClient &ftp, const UpdateCheckRequest &request,
             signatureBad = UpdateTexts::signatureError(kind, name);
             return false;
         }
-        if (executable && !QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::ExeOwner
-                                                                | QFile::ExeGroup | QFile::ExeOther)) {
-            *reason = temporary + QStringLiteral(": cannot make it executable");
-            failure = QStringLiteral("无法把“%1”设为可执行。\n无法修改文件 %2 的权限")
-                    .arg(name, QDir::toNativeSeparators(temporary));
-            return false;
-        }
         return true;
-    });
+    }, executable ? 0755 : 0644);
     if (ok) {
         QString error;
-        if (!writeWhole(local + UpdateFiles::signatureSuffix, signature, &error))
-            return result(Outcome::Failed, QStringLiteral("无法在程序目录中写入“%1”。\n").arg(name + UpdateFiles::signatureSuffix) + error);
+        if (!writeWhole(local + ProgramFiles::signatureSuffix, signature, &error))
+            return result(Outcome::Failed, QStringLiteral("无法在程序目录中写入“%1”。\n").arg(name + ProgramFiles::signatureSuffix) + error);
         return result(Outcome::UpdaterReady);
     }
     if (ftp.aborted())
@@ -140,13 +124,13 @@ UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
     }
 
     // UpdaterReady here only means the signed file is in place.
-    UpdateCheckResult version = fetchSigned(ftp, request, UpdateFiles::versionFile, kMaxVersionFile, false);
+    UpdateCheckResult version = fetchSigned(ftp, request, ProgramFiles::versionFile, kMaxVersionFile, false);
     if (version.outcome != Outcome::UpdaterReady)
         return version;
 
     IniFile ini;
-    if (!ini.load(request.appPath + UpdateFiles::versionFile))
-        return result(Outcome::Failed, QStringLiteral("无法读取“%1”。").arg(request.appPath + UpdateFiles::versionFile));
+    if (!ini.load(request.appPath + ProgramFiles::versionFile))
+        return result(Outcome::Failed, QStringLiteral("无法读取“%1”。").arg(request.appPath + ProgramFiles::versionFile));
     const QString serverVersion = ini.value(QStringLiteral("bt"), QStringLiteral("ser"));
     const QString serverAddress = ini.value(QStringLiteral("ip"), QStringLiteral("dz"));
 
@@ -162,15 +146,15 @@ UpdateCheckResult check(const UpdateCheckRequest &request, FtpClient &ftp)
 
     // An updater left from an earlier update is reused only while its
     // signature beside it still holds; otherwise both are fetched again.
-    const QString updater = request.appPath + UpdateFiles::updaterFile;
+    const QString updater = request.appPath + ProgramFiles::updaterKept;
     if (QFileInfo::exists(updater)) {
         QString reason;
-        if (Signature::verifyFileWithSignatureBeside(updater, request.key, UpdateFiles::updaterFile, &reason))
+        if (Signature::verifyFileWithSignatureBeside(updater, request.key, ProgramFiles::updaterKept, &reason))
             return result(Outcome::UpdaterReady);
         QFile::remove(updater);
-        QFile::remove(updater + UpdateFiles::signatureSuffix);
+        QFile::remove(updater + ProgramFiles::signatureSuffix);
     }
-    return fetchSigned(ftp, request, UpdateFiles::updaterFile, kMaxUpdater, true);
+    return fetchSigned(ftp, request, ProgramFiles::updaterKept, kMaxUpdater, true);
 }
 
 } // namespace

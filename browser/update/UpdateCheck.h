@@ -4,19 +4,11 @@
 // window; the window reads reg before and acts on the answer after.
 #pragma once
 
+#include "store/ProgramFiles.h"
 #include "platform/FtpClient.h"
 #include "platform/Signature.h"
 
 #include <QString>
-
-// Files of the update server and of the program folder.
-namespace UpdateFiles {
-inline const QString remoteFolder = QStringLiteral("web/LzBrowser/");
-inline const QString versionFile = QStringLiteral("lzini.ini");
-inline const QString updaterFile = QStringLiteral("lzup.dll");
-inline const QString runningUpdater = QStringLiteral("lzup.exe");
-inline const QString signatureSuffix = QStringLiteral(".minisig");
-}
 
 struct UpdateCheckRequest {
     QString ip, yhm, mm, ser;  // reg, read before the check

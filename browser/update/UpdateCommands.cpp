@@ -3,6 +3,7 @@
 #include "browser/shell/MainHost.h"
 #include "browser/update/UpdateTexts.h"
 #include "browser/update/sj.h"
+#include "platform/DurableFile.h"
 #include "platform/MessageBox.h"
 #include "store/Dmsystem.h"
 
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -141,9 +141,9 @@ void TUpdateCommands::act(const UpdateCheckResult &result)
         break;
     case Outcome::UpToDate:
         showNotice(QStringLiteral("当前岚舟已为最新版本！"));
-        for (const QString &name : {UpdateFiles::versionFile, UpdateFiles::updaterFile}) {
+        for (const QString &name : {ProgramFiles::versionFile, ProgramFiles::updaterKept}) {
             QFile::remove(app + name);
-            QFile::remove(app + name + UpdateFiles::signatureSuffix);
+            QFile::remove(app + name + ProgramFiles::signatureSuffix);
         }
         break;
     case Outcome::UpdaterReady:
@@ -165,16 +165,21 @@ void TUpdateCommands::act(const UpdateCheckResult &result)
 void TUpdateCommands::startUpdater()
 {
     const QString app = m_host.appPath();
-    const QString dll = app + UpdateFiles::updaterFile;
-    const QString exe = app + UpdateFiles::runningUpdater;
+    const QString dll = app + ProgramFiles::updaterKept;
+    const QString exe = app + ProgramFiles::updaterRunning;
     // rename(2) replaces a "lzup.exe" left from an earlier run, so the file
     // started is always the one whose signature was just checked.
-    if (::rename(QFile::encodeName(dll).constData(), QFile::encodeName(exe).constData()) != 0) {
+    const DurableFile::Outcome renamed = DurableFile::rename(dll, exe);
+    // A folder that could not be flushed still has the file under its new
+    // name: the updater starts, and the log says what the disk refused.
+    if (renamed.failedStep == DurableFile::Step::Rename) {
         showError(QStringLiteral("无法启动升级程序“%1”。\n无法把 %2 改名为 %1：")
                           .arg(QDir::toNativeSeparators(exe), QDir::toNativeSeparators(dll))
-                  + UpdateTexts::systemError(errno));
+                  + UpdateTexts::systemError(renamed.systemError));
         return;
     }
+    if (!renamed)
+        qWarning("%s", qPrintable(renamed.errorString()));
     // An updater kept from an earlier update may have lost its execute bit.
     QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     // By its full path, with no arguments, in the browser's own current

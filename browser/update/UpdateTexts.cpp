@@ -50,7 +50,7 @@ QString ftpError(FtpClient::Error error, const Transfer &transfer)
 
 QString signatureError(Signature::Error error, const QString &file)
 {
-    const QString signature = file + UpdateFiles::signatureSuffix;
+    const QString signature = file + ProgramFiles::signatureSuffix;
     switch (error) {
     case Signature::Error::None:
         return QString();

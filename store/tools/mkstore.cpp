@@ -5,6 +5,8 @@
 // The file is built next to the output under a temporary name and renamed into
 // place, so an interrupted build never leaves a half-made store behind.
 
+#include "platform/DurableFile.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -73,9 +75,11 @@ int main(int argc, char **argv)
 
     std::remove((output + "-wal").c_str());
     std::remove((output + "-shm").c_str());
-    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+    const DurableFile::Outcome renamed =
+        DurableFile::rename(QString::fromLocal8Bit(temporary.c_str()), QString::fromLocal8Bit(output.c_str()));
+    if (!renamed) {
         std::remove(temporary.c_str());
-        return fail("cannot rename " + temporary + " to " + output);
+        return fail(renamed.errorString().toLocal8Bit().toStdString());
     }
     return 0;
 }

@@ -113,6 +113,7 @@ private slots:
     void firstTabRecordsNothing();
     void titleWithApostropheIsRecorded();
     void addressListPutsFrequentFirst();
+    void longListsComeInPages();
 
     // Record manager.
     void searchNarrowsAndHintKeepsLastResult();
@@ -317,6 +318,49 @@ void RecordsTest::addressListPutsFrequentFirst()
     QCOMPARE(items, QStringList({QStringLiteral("two\u2016http://c/"), QStringLiteral("常用: often\u2016http://b/"),
                                  QStringLiteral("plain\u2016http://a/")}));
     QVERIFY(named<QComboBox>(m_w, "cmbAddr")->currentText().startsWith(QStringLiteral("常用：岚舟_")));
+}
+
+// A long history: the address list holds one page after the rebuild and
+// the rest as it is scrolled, in the store's order, with the items added by
+// hand after every record and the records added since not fetched twice. The
+// record manager's search fills its grid in slices to the same list.
+void RecordsTest::longListsComeInPages()
+{
+    sql(store(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                 "INSERT INTO bt (bt, ur, rq, sj, sy) SELECT 'page ' || i || CASE WHEN i % 4999 = 0 THEN ' rare' "
+                 "ELSE '' END, 'http://127.0.0.1/' || i, '2024-03-01', '2024-03-01 09:00:00', i % 7 = 0 FROM n");
+    m_w = openWindow();
+    QVERIFY(m_w);
+    auto *box = named<QComboBox>(m_w, "cmbAddr");
+    // The closed list's view gets its chances to ask for more.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY2(box->count() > 0 && box->count() < 1000, qPrintable(QString::number(box->count())));
+    QAbstractItemModel *list = box->model();
+    QVERIFY(!list->canFetchMore({}));  // while the list is not open
+
+    box->addItem(QStringLiteral("by hand\u2016http://h/"));  // as the visit recorder appends
+    m_w->store()->insertVisit(QStringLiteral("added since"), QStringLiteral("http://s/"));
+    box->showPopup();
+    QVERIFY(list->canFetchMore({}));
+    while (list->canFetchMore({}))  // scrolled to its end
+        list->fetchMore({});
+    box->hidePopup();
+    QCOMPARE(box->count(), 20001);
+    QCOMPARE(box->itemText(20000), QStringLiteral("by hand\u2016http://h/"));
+    const QVector<qint64> ids = m_w->store()->recordIds();
+    for (const int row : {0, 1, 255, 256, 257, 9999, 19999}) {
+        const BtRecord r = m_w->store()->recordsByIds({ids.at(row)}).first();
+        QCOMPARE(box->itemText(row), (r.sy == 1 ? QStringLiteral("常用: ") : QString()) + r.bt + QStringLiteral("\u2016") + r.ur);
+    }
+
+    TfrmQc *qc = openManager();
+    QVERIFY(qc->adoqQc->rowCount() > 0);
+    qc->edtName->setText(QStringLiteral("rare"));
+    QTRY_VERIFY(!qc->adoqQc->isReading());
+    QCOMPARE(titles(qc), (QStringList{"page 4999 rare", "page 9998 rare", "page 14997 rare", "page 19996 rare"}));
+    qc->adoqQc->fetchAll();
+    QCOMPARE(titles(qc).size(), 4);
 }
 
 // --- record manager ---------------------------------------------------------

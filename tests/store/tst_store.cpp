@@ -112,6 +112,8 @@ private slots:
     void searchByTitle();
     void recordsOfDay_data();
     void recordsOfDay();
+    void pagedListsAreTheWholeLists_data();
+    void pagedListsAreTheWholeLists();
     void updateRecord();
     void deletes();
     void settingsWrites();
@@ -303,6 +305,85 @@ void TestStore::recordsOfDay()
     const BtRecord late = *dm.findByTitle("late");
     dm.updateRecord(late.id, late.bt, late.ur, 1);
     QCOMPARE(titles(listed(dm, dm.recordIdsOfDay(day))), expected);
+}
+
+// A list read a page at a time, whatever the page's size, is the list read
+// at once: the same records in the same order, also in a damaged store whose
+// sy holds texts and nulls; records added after the list began stay out.
+void TestStore::pagedListsAreTheWholeLists_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("scanRows");
+    QTest::addColumn<int>("maxIds");
+    for (const bool damaged : {false, true}) {
+        for (const int kind : {0, 1, 2}) {
+            for (const auto &[scan, max] : {std::pair{1, 1}, {3, 2}, {2, 5}, {7, 7}, {1000, 1000}}) {
+                QTest::addRow("%s, %s, pages of %d rows, %d ids", damaged ? "damaged" : "sound",
+                              kind == 0 ? "all" : kind == 1 ? "title" : "day", scan, max)
+                    << kind << damaged << scan << max;
+            }
+        }
+    }
+}
+
+void TestStore::pagedListsAreTheWholeLists()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, damaged);
+    QFETCH(int, scanRows);
+    QFETCH(int, maxIds);
+    if (damaged) {
+        // The same table without its NOT NULL, as a foreign program may leave it.
+        RawStore raw(m_folder + QStringLiteral("lzdat.dll"));
+        QVERIFY(raw.exec("BEGIN; CREATE TABLE bt2 (id INTEGER PRIMARY KEY AUTOINCREMENT, bt TEXT, ur TEXT, rq TEXT, "
+                         "sj TEXT, sy INTEGER DEFAULT 0); DROP TABLE bt; ALTER TABLE bt2 RENAME TO bt; "
+                         "CREATE INDEX bt_sy ON bt(sy DESC, id); COMMIT"));
+    }
+    TDm dm(m_folder);
+    const int syOf[] = {0, 1, 0, 5, 1, 0, -1, 0, 1, 0, 2, 0, 0, 1, 0, 0, 3, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < int(std::size(syOf)); ++i) {
+        dm.insertVisit(QStringLiteral("页 %1%2").arg(i).arg(i % 3 ? "" : " 新闻"), "http://127.0.0.1/",
+                       kNoon.addDays(i % 2));
+    }
+    {
+        RawStore raw(m_folder + QStringLiteral("lzdat.dll"));
+        for (int i = 0; i < int(std::size(syOf)); ++i)
+            QVERIFY(raw.exec(qPrintable(QStringLiteral("UPDATE bt SET sy = %1 WHERE id = %2").arg(syOf[i]).arg(i + 1))));
+        if (damaged)
+            QVERIFY(raw.exec("UPDATE bt SET sy = NULL WHERE id IN (3, 8, 9); UPDATE bt SET sy = 'x' WHERE id IN (4, 12); "
+                             "UPDATE bt SET sy = '' WHERE id = 20"));
+    }
+
+    RecordFilter filter;
+    QVector<qint64> whole;
+    if (kind == 0) {
+        whole = dm.recordIds();
+    } else if (kind == 1) {
+        filter.kind = RecordFilter::Kind::Title;
+        filter.text = QStringLiteral("新闻");
+        whole = dm.recordIdsByTitle(filter.text);
+    } else {
+        filter.kind = RecordFilter::Kind::Day;
+        filter.day = kNoon.date();
+        whole = dm.recordIdsOfDay(filter.day);
+    }
+    QVERIFY(whole.size() > 3);
+    filter.maxId = dm.lastRecordId();
+    QCOMPARE(filter.maxId, qint64(std::size(syOf)));
+    // Added after the list began: not in it.
+    dm.insertVisit(QStringLiteral("页 新闻 later"), "http://127.0.0.1/", kNoon);
+
+    RecordCursor cursor;
+    QVector<qint64> paged;
+    for (int calls = 0; !cursor.atEnd; ++calls) {
+        QVERIFY(calls < 200);
+        const QVector<qint64> page = dm.nextRecordIds(filter, cursor, scanRows, maxIds);
+        QVERIFY(page.size() <= std::min(scanRows, maxIds));
+        paged += page;
+    }
+    QCOMPARE(paged, whole);
+    QVERIFY(dm.nextRecordIds(filter, cursor, scanRows, maxIds).isEmpty());
 }
 
 void TestStore::updateRecord()

@@ -24,6 +24,10 @@ const QString browserName = QStringLiteral("岚舟浏览器.exe");
 const QString done = QStringLiteral("软件升级完毕!");
 const QString network = QStringLiteral("网络问题，无法升级！");
 const QString diskFull = QStringLiteral("磁盘空间不足，无法升级！");
+// The file-size limit of the disk-full case and the size of the browser it
+// downloads then.
+constexpr qint64 diskFullLimit = 1024 * 1024;
+constexpr qint64 diskFullBrowserSize = 4 * diskFullLimit;
 
 struct Finished {
     bool ended = false;
@@ -214,7 +218,16 @@ private slots:
             QVERIFY(QFile::remove(remoteBrowser(root) + ".minisig"));
         else if (setup == "wrong key")
             QVERIFY(Minisign::sign(m_otherKey.filePath("other.key"), remoteBrowser(root)));
-        else if (setup == "corrupt") {
+        else if (setup == "disk full") {
+            // A browser far larger than the limit, and the limit far above
+            // what the store writes (its 32 KB shared memory file): the
+            // download fails first, whatever the build made of the stand-in.
+            QByteArray bytes = readFile(remoteBrowser(root));
+            QVERIFY(bytes.size() < diskFullLimit);
+            bytes.insert(bytes.lastIndexOf("\nLZMARK:"), QByteArray(diskFullBrowserSize - bytes.size(), '\0'));
+            writeFile(remoteBrowser(root), bytes);
+            QVERIFY(Minisign::sign(m_secretKey, remoteBrowser(root)));
+        } else if (setup == "corrupt") {
             QByteArray bytes = readFile(remoteBrowser(root));
             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
             writeFile(remoteBrowser(root), bytes);
@@ -239,7 +252,7 @@ private slots:
             if (setup == "server gone")
                 ftp.stop();
         }
-        const Finished f = finish(startUpdater(app, {}, setup == "disk full" ? size / 2 : 0));
+        const Finished f = finish(startUpdater(app, {}, setup == "disk full" ? diskFullLimit : 0));
         QVERIFY(f.ended);
         QCOMPARE(f.status, QProcess::NormalExit);
         QCOMPARE(f.shown, shown);
