@@ -89,7 +89,8 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const Q
     connectMenu();
     m_records = new TRecordsCommands(*this, this);
     m_storeNotices = new TStoreNotices(*this, this);
-    m_favourites = new TFavouritesCommands(*this, this);
+    m_visits = new TVisitRecorder(*this, *this, cmbAddr, m_storeNotices);
+    new TFavouritesCommands(*this, this);
     new TUtilityCommands(*this, this);
     new TUpdateCommands(*this, QByteArray(), this);
     new TCaptureCommands(*this, this);
@@ -103,6 +104,8 @@ TFormMain::~TFormMain()
     // The store's check ends (and can tell nothing) before the store goes.
     delete m_storeNotices;
     m_storeNotices = nullptr;
+    delete m_visits;
+    m_visits = nullptr;
     delete TabManager;
     TabManager = nullptr;
     // Every page (tabs, dialogs) goes before the profile it belongs to.
@@ -173,14 +176,7 @@ void TFormMain::frameStatusChanged(TFrameWebBrowser *frame)
 
 TFrameWebBrowser *TFormMain::currentFrame() const
 {
-    if (!PclParent)
-        return nullptr;
-    QWidget *sheet = PclParent->currentWidget();
-    if (!sheet)
-        return nullptr;
-    if (sheet == TabSheet1)
-        return FrameWebBrowserDefault;
-    return sheet->findChild<TFrameWebBrowser *>(QString(), Qt::FindDirectChildrenOnly);
+    return TabManager ? TabManager->currentTab().frame : nullptr;
 }
 
 void TFormMain::showCurrentFrameStatus()
@@ -231,34 +227,25 @@ void TFormMain::P_Cdzl()
     cmbAddr->clearEditText();
 }
 
-// Records the page of the clicked tab, once per tab caption. The favourites
-// lookup page is recorded, shown and offered without the password it carries.
+// Records the page of the clicked tab, once per tab caption.
 void TFormMain::P_TimeAddUrl()
 {
-    if (PclParent->currentWidget() == TabSheet1)
-        return;
-    const int page = PclParent->currentIndex();
-    if (page < 0)
-        return;
-    const int i = page - 1;
-    if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
-        return;
-    const QString title = PclParent->tabText(page);
-    const QString address = VisitRecords::recordedAddress(TabManager->FrameList.at(i)->WebAction->LocationURL(),
-                                                           m_serviceSite);
-    const QString item = title + AddressRules::DoubleBar + address;
+    m_visits->recordCurrentTab();
+}
+
+bool TFormMain::currentVisit(QString *caption, QString *address) const
+{
+    const TTab tab = TabManager ? TabManager->currentTab() : TTab();
+    if (!TDownloadIEInterface::takesPageCommands(tab) || !tab.browser())
+        return false;
+    *caption = PclParent->tabText(PclParent->indexOf(tab.sheet));
+    *address = tab.browser()->LocationURL();
+    return true;
+}
+
+void TFormMain::leaveItem(const QString &item)
+{
     TabManager->PendingUrl = item;
-    try {
-        if (!Dm->findByTitle(title)) {
-            cmbAddr->setEditText(item);
-            cmbAddr->addItem(item);
-            Dm->insertVisit(title, address);
-        } else {
-            cmbAddr->setEditText(item);
-        }
-    } catch (const std::exception &e) {
-        m_storeNotices->visitNotRecorded(e);
-    }
 }
 
 void TFormMain::buildChrome()
@@ -395,8 +382,8 @@ void TFormMain::buildChrome()
     connect(suiImageButton1, &QAbstractButton::clicked, this, &TFormMain::suiImageButton1Click);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
-    connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) {
-        ActiveFrameIndex = page - 1;
+    connect(PclParent, &QTabWidget::currentChanged, this, [this] {
+        ActiveFrameIndex = TabManager ? TabManager->activeFrameIndex() : -1;
         showCurrentFrameStatus();
     });
     connect(PclParent->strip(), &TabStrip::middleClicked, this, &TFormMain::tabMiddleClicked);
@@ -632,7 +619,7 @@ void TFormMain::suiImageButton13Click()
 
 void TFormMain::C1Click()
 {
-    ActiveFrameIndex = PclParent->currentIndex() - 1;
+    ActiveFrameIndex = TabManager->activeFrameIndex();
     TabManager->CloseCurrentTab();
 }
 
@@ -664,9 +651,7 @@ void TFormMain::PclParentClick()
 // Go: the address-bar address always opens in a new tab.
 void TFormMain::bbtnFindClick()
 {
-    TabManager->PendingUrl = addressBarAddress();
-    TabManager->AddTab();
-    TabManager->GetNewTabDispatch();
+    openInNewTab(addressBarAddress());
 }
 
 void TFormMain::cmbAddrKeyPress()
@@ -681,18 +666,15 @@ void TFormMain::N56Click()
 
 WebBrowser *TFormMain::activeAddedBrowser()
 {
-    ActiveFrameIndex = PclParent->currentIndex() - 1;
-    if (ActiveFrameIndex < 0 || ActiveFrameIndex >= TabManager->FrameList.size())
-        return nullptr;
-    return TabManager->FrameList.at(ActiveFrameIndex)->WebAction;
+    ActiveFrameIndex = TabManager->activeFrameIndex();
+    return TabManager->pageCommandBrowser();
 }
 
 // Back, forward, stop and refresh act on the active tab, the first one included.
 WebBrowser *TFormMain::activeBrowser()
 {
-    if (PclParent->currentWidget() == TabSheet1)
-        return FrameWebBrowserDefault->WebAction;
-    return activeAddedBrowser();
+    ActiveFrameIndex = TabManager->activeFrameIndex();
+    return TabManager->currentTab().browser();
 }
 
 void TFormMain::bbtnBackClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/records/VisitRecords.h"
 #include "browser/shell/MainHost.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 
@@ -16,10 +17,10 @@ class SkinButton;
 class TabControl;
 class TDm;
 class TDownloadIEInterface;
-class TFavouritesCommands;
 class TMainMenu;
 class TRecordsCommands;
 class TStoreNotices;
+class TVisitRecorder;
 class PageDialogs;
 class WebBrowser;
 class WebContext;
@@ -28,7 +29,7 @@ class WebContext;
 // tab manager, the address bar and the page commands; the subsystems' commands
 // objects serve their own menu items through TMainHost. Its controls are its
 // own: others find them by object name.
-class TFormMain : public QWidget, public TFrameHost, public TMainHost
+class TFormMain : public QWidget, public TFrameHost, public TMainHost, private TVisitedTabs
 {
     Q_OBJECT
 public:
@@ -185,6 +186,12 @@ private:
     void markTextSize(int level);
     // Page zoom of the zoom items: the mark, the page, the button's caption.
     void zoomItemClick(QAction *item, double factor, const QString &caption);
+    // Ctrl+Shift+T: the added tab closed last comes back.
+    void reopenClosedTab();
+
+    // TVisitedTabs: the current tab's caption and address for the visit recorder.
+    bool currentVisit(QString *caption, QString *address) const override;
+    void leaveItem(const QString &item) override;
 
     TDownloadIEInterface *TabManager = nullptr;
     QString AppPath;
@@ -232,7 +239,7 @@ private:
     WebContext *m_context = nullptr;
     TRecordsCommands *m_records = nullptr;
     TStoreNotices *m_storeNotices = nullptr;
-    TFavouritesCommands *m_favourites = nullptr;
+    TVisitRecorder *m_visits = nullptr;
     int m_textSizeLevel = 2;
     // The modeless dialogs a minimise took down, shown again on restore.
     QList<QPointer<QWidget>> m_hiddenByMinimise;

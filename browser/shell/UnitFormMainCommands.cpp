@@ -93,7 +93,7 @@ void TFormMain::markTextSize(int level)
 void TFormMain::textSizeItemClick(unsigned level)
 {
     markTextSize(m_textSizeLevel);
-    if (PclParent->currentWidget() == TabSheet1)
+    if (!TDownloadIEInterface::takesPageCommands(TabManager->currentTab()))
         return;
     P_WebFont(level);
 }
@@ -126,12 +126,10 @@ void TFormMain::N76Click()
 // Text size of the active tab's page (ActiveFrameIndex as last refreshed).
 void TFormMain::P_WebFont(unsigned level)
 {
-    if (PclParent->currentWidget() == TabSheet1 || level > 4)
+    if (level > 4)
         return;
     try {
-        if (ActiveFrameIndex < 0 || ActiveFrameIndex >= TabManager->FrameList.size())
-            return;
-        WebBrowser *browser = TabManager->FrameList.at(ActiveFrameIndex)->WebAction;
+        WebBrowser *browser = TabManager->pageCommandBrowser();
         if (browser && browser->ExecWB(WebBrowser::CmdZoom, WebBrowser::DontPromptUser, int(level)))
             markTextSize(int(level));
     } catch (...) {

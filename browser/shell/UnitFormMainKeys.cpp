@@ -32,6 +32,7 @@ void TFormMain::setUpKeys()
     };
     keys("keyAddressBar", {Qt::CTRL | Qt::Key_L, Qt::ALT | Qt::Key_D, Qt::Key_F6}, [this] { focusAddressBar(); });
     keys("keyCloseTab", {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_F4}, [this] { C1Click(); });
+    keys("keyReopenTab", {Qt::CTRL | Qt::SHIFT | Qt::Key_T}, [this] { reopenClosedTab(); });
     keys("keyNextTab", {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown}, [this] { nextTab(1); });
     keys("keyPreviousTab", {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab,
                             Qt::CTRL | Qt::Key_PageUp},
@@ -184,11 +185,15 @@ void TFormMain::keyPressEvent(QKeyEvent *event)
 // A middle click closes the tab under the mouse; the first tab never closes.
 void TFormMain::tabMiddleClicked(int page)
 {
-    if (page <= 0 || page >= PclParent->count())
-        return;
-    QWidget *sheet = PclParent->widget(page);
-    if (TFrameWebBrowser *frame = sheet->findChild<TFrameWebBrowser *>(QString(), Qt::FindDirectChildrenOnly))
-        TabManager->CloseFrameTab(frame);
+    const TTab tab = TabManager->tabOfSheet(PclParent->widget(page));
+    if (TDownloadIEInterface::takesPageCommands(tab))
+        TabManager->CloseFrameTab(tab.frame);
+}
+
+// Ctrl+Shift+T: the added tab closed last opens again where it stood.
+void TFormMain::reopenClosedTab()
+{
+    TabManager->ReopenClosedTab();
 }
 
 void TFormMain::tabClosed()

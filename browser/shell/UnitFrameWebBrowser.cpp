@@ -61,7 +61,7 @@ void TFrameWebBrowser::WebActionNewWindow2(WebBrowser **newBrowser, bool *cancel
     if (!tabs)
         return;
     // A tab on its way out opens nothing.
-    if (WebAction->Tag() != 0 && !tabs->FrameList.contains(this)) {
+    if (tabs->tabOf(this).isNull()) {
         *cancel = true;
         return;
     }

@@ -13,6 +13,7 @@
 #include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
 #include "platform/WebEngineSetup.h"
+#include "store/Dmsystem.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/PageScript.h"
@@ -75,6 +76,30 @@ public:
     }
 };
 
+// Drags the tab at page from to x on the strip with the left button, in small
+// steps as a hand would, and lets go there.
+void dragTab(TabStrip *strip, int from, int x)
+{
+    const QPoint start = strip->tabRect(from).center();
+    auto send = [strip](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, strip->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    const int step = x > start.x() ? 10 : -10;
+    for (int at = start.x() + step; step > 0 ? at < x : at > x; at += step)
+        send(QEvent::MouseMove, QPoint(at, start.y()), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(x, start.y()), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(x, start.y()), Qt::LeftButton, Qt::NoButton);
+}
+
+// The stored address of the record titled title; empty when there is none.
+QString recordedAddress(TFormMain *w, const QString &title)
+{
+    const std::optional<BtRecord> record = w->store()->findByTitle(title);
+    return record ? record->ur : QString();
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -111,6 +136,8 @@ private slots:
     void pageFieldKeepsItsEditingKeys();
     void middleClickClosesTabButNeverTheFirst();
     void statusBarShowsTheCurrentTabOnly();
+    void draggedTabTakesItsPageAlong();
+    void ctrlShiftTReopensTheLastClosedTab();
 
 private:
     // A window on a program folder holding a copy of the delivered store,
@@ -829,6 +856,150 @@ void MainWindowTest::statusBarShowsTheCurrentTabOnly()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), Timeout);
     QCOMPARE(status->text(), QStringLiteral("完成"));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// A tab dragged to a new place takes its page along: page commands, its
+// caption, the visit recorder and closing all act on it there. The first tab
+// stays first.
+void MainWindowTest::draggedTabTakesItsPageAlong()
+{
+    m_w = openWindow();
+    WebBrowser *a = go(QStringLiteral("/a.html"));
+    WebBrowser *b = go(QStringLiteral("/b.html"));
+    WebBrowser *c = go(QStringLiteral("/c.html"));
+    QVERIFY(a && b && c);
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    QWidget *first = named<QWidget>(m_w, "TabSheet1");
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(3), QStringLiteral("Page C"), Timeout);
+    auto browsers = [this] {
+        QList<WebBrowser *> list;
+        for (const TFrameWebBrowser *frame : m_w->tabManager()->FrameList)
+            list.append(frame->WebAction);
+        return list;
+    };
+
+    // The last tab dragged onto the first one: it stops behind it. Letting go
+    // there counts as a click on the tab strip.
+    dragTab(tabs->strip(), 3, tabs->strip()->tabRect(0).center().x());
+    QCOMPARE(tabs->widget(0), first);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{c, a, b}));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Page C"));
+    VERIFY_IN_STEP();
+    const QString item = QStringLiteral("Page C") + AddressRules::DoubleBar + c->LocationURL();
+    QCOMPARE(recordedAddress(m_w.get(), QStringLiteral("Page C")), c->LocationURL());
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), item);
+    QCOMPARE(m_w->tabManager()->PendingUrl, item);
+
+    // The first tab does not move.
+    dragTab(tabs->strip(), 0, tabs->strip()->tabRect(3).center().x());
+    QCOMPARE(tabs->widget(0), first);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{c, a, b}));
+    VERIFY_IN_STEP();
+
+    // A tab dragged right, past its neighbour.
+    dragTab(tabs->strip(), 2, tabs->strip()->tabRect(3).right() - 5);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{c, b, a}));
+    QCOMPARE(tabs->currentIndex(), 3);
+    VERIFY_IN_STEP();
+
+    // Page commands, captions and the visit recorder find the moved tab.
+    tabs->setCurrentIndex(1);
+    QCOMPARE(m_w->activeFrameIndex(), 0);
+    named<QAction>(m_w, "e50")->trigger();
+    QCOMPARE(c->pageZoom(), 0.5);
+    QCOMPARE(a->pageZoom(), 1.0);
+    QCOMPARE(b->pageZoom(), 1.0);
+    evaluateScript(c->page(), QStringLiteral("document.title = 'Renamed page'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(1), QStringLiteral("Renamed ..."), Timeout);
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Page B"));
+    QTest::mouseClick(tabs->strip(), Qt::LeftButton, {}, tabs->strip()->tabRect(1).center());
+    QCOMPARE(recordedAddress(m_w.get(), QStringLiteral("Renamed ...")), c->LocationURL());
+
+    // Closing it closes that tab, and the one left of it (the first) becomes current.
+    QPointer<WebBrowser> closing(c);
+    named<QAction>(m_w, "C1")->trigger();
+    QVERIFY(!closing);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{b, a}));
+    VERIFY_IN_STEP();
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// Ctrl+Shift+T opens the added tab closed last again at its old place; page
+// commands, its caption and the visit recorder act on it. Ten closed tabs are
+// remembered.
+void MainWindowTest::ctrlShiftTReopensTheLastClosedTab()
+{
+    m_w = openWindow();
+    QVERIFY(go(QStringLiteral("/a.html")));
+    WebBrowser *b = go(QStringLiteral("/b.html"));
+    QVERIFY(b);
+    QVERIFY(go(QStringLiteral("/c.html")));
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    const QString addressB = b->LocationURL();
+    auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_w.get(), key, modifiers);
+    };
+
+    tabs->setCurrentIndex(2);
+    press(Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 3);
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->currentIndex(), 2);
+    WebBrowser *reopened = m_w->tabManager()->FrameList.at(1)->WebAction;
+    QVERIFY(reopened != b);
+    QVERIFY(waitForPage(reopened, QStringLiteral("/b.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(2), QStringLiteral("Page B"), Timeout);
+    VERIFY_IN_STEP();
+    const QList<TTabAddress> added = m_w->tabManager()->AddedTabs();
+    QCOMPARE(added.size(), 3);
+    QCOMPARE(added.at(1).address, addressB);
+    QCOMPARE(added.at(1).caption, QStringLiteral("Page B"));
+    QVERIFY(added.at(0).address.endsWith(QLatin1String("/a.html")));
+    QVERIFY(added.at(2).address.endsWith(QLatin1String("/c.html")));
+
+    // Page commands, captions and the visit recorder find the reopened tab.
+    named<QAction>(m_w, "e150")->trigger();
+    QCOMPARE(reopened->pageZoom(), 1.5);
+    QCOMPARE(m_w->tabManager()->FrameList.at(0)->WebAction->pageZoom(), 1.0);
+    evaluateScript(reopened->page(), QStringLiteral("document.title = 'Retitled'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(2), QStringLiteral("Retitled"), Timeout);
+    QTest::mouseClick(tabs->strip(), Qt::LeftButton, {}, tabs->strip()->tabRect(2).center());
+    QCOMPARE(recordedAddress(m_w.get(), QStringLiteral("Retitled")), addressB);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(),
+             QStringLiteral("Retitled") + AddressRules::DoubleBar + addressB);
+
+    // Of twelve more closed tabs the last ten come back, the last closed first;
+    // then nothing is left to reopen.
+    m_w->tabManager()->CloseAllTabs();
+    QStringList opened;
+    for (int n = 0; n < 12; ++n) {
+        const QString address = m_server.url(QStringLiteral("/b.html?%1").arg(n));
+        WebBrowser *tab = m_w->tabManager()->AddTabFor(address);
+        QVERIFY(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->LocationURL(), address, Timeout);
+        opened << address;
+    }
+    // Closed from the last one to the first: the first is the last closed.
+    m_w->tabManager()->CloseAllTabs();
+    QCOMPARE(m_w->tabManager()->closedTabCount(), TDownloadIEInterface::ClosedTabsKept);
+    for (int n = 0; n < TDownloadIEInterface::ClosedTabsKept; ++n)
+        press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->count(), 1 + TDownloadIEInterface::ClosedTabsKept);
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->count(), 1 + TDownloadIEInterface::ClosedTabsKept);
+    auto reopenedAddresses = [this] {
+        QStringList addresses;
+        for (const TTabAddress &tab : m_w->tabManager()->AddedTabs())
+            addresses << tab.address;
+        return addresses;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(reopenedAddresses(), opened.mid(0, TDownloadIEInterface::ClosedTabsKept), Timeout);
+    VERIFY_IN_STEP();
     QVERIFY(m_boxes.isEmpty());
 }
 
