@@ -1,7 +1,7 @@
 #include "browser/records/VisitRecords.h"
 
 #include "browser/common/AddressRules.h"
-#include "browser/favourites/FavouritesPages.h"
+#include "browser/common/ServiceSite.h"
 #include "browser/records/StoreNotices.h"
 #include "browser/shell/MainHost.h"
 #include "store/Dmsystem.h"
@@ -13,7 +13,7 @@ namespace VisitRecords {
 
 QString recordedAddress(const QString &address, const QString &serviceSite)
 {
-    const QString bareLookup = LzFav::lookupAddress(serviceSite, QString());
+    const QString bareLookup = lookupPageAddress(serviceSite);
     const QUrl visited(address);
     const QUrl lookup(bareLookup);
     if (!visited.isValid() || !lookup.isValid())

@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 
 #include <initializer_list>
+#include <iterator>
 
 void TFormMain::setUpKeys()
 {
@@ -113,42 +114,27 @@ void TFormMain::nextTab(int step)
 // item had been chosen.
 void TFormMain::zoomStep(int direction)
 {
-    struct Step {
-        double factor;
-        void (TFormMain::*choose)();
-        QAction *item;
-    };
-    const Step steps[] = {{0.5, &TFormMain::e50Click, m_menu->e50},
-                          {1.0, &TFormMain::e100Click, m_menu->e100},
-                          {1.5, &TFormMain::e150Click, m_menu->e150},
-                          {2.0, &TFormMain::e200Click, m_menu->e200}};
+    const int count = int(std::size(ZoomItems));
     double current = 1.0;
     if (WebBrowser *browser = activeAddedBrowser()) {
         current = browser->pageZoom();
     } else {
-        for (const Step &s : steps) {
-            if (s.item->isChecked())
-                current = s.factor;
+        for (const ZoomItem &zoom : ZoomItems) {
+            if (m_menu->item(QLatin1String(zoom.name))->isChecked())
+                current = zoom.factor;
         }
     }
-    const Step *chosen = nullptr;
     if (direction > 0) {
-        for (const Step &s : steps) {
-            if (s.factor > current + 0.001) {
-                chosen = &s;
-                break;
-            }
+        for (int i = 0; i < count; ++i) {
+            if (ZoomItems[i].factor > current + 0.001)
+                return zoomItemClick(i);
         }
     } else {
-        for (auto it = std::rbegin(steps); it != std::rend(steps); ++it) {
-            if (it->factor < current - 0.001) {
-                chosen = &*it;
-                break;
-            }
+        for (int i = count - 1; i >= 0; --i) {
+            if (ZoomItems[i].factor < current - 0.001)
+                return zoomItemClick(i);
         }
     }
-    if (chosen)
-        (this->*chosen->choose)();
 }
 
 // F11 turns the window's full screen on and off; a page's own full screen is

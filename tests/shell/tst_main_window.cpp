@@ -14,11 +14,14 @@
 #include "platform/WebDialogs.h"
 #include "platform/WebEngineSetup.h"
 #include "store/Dmsystem.h"
+#include "tests/common/DeliveredStore.h"
+#include "tests/common/FakeWebDialogs.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/PageScript.h"
 #include "tests/common/TestMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -58,20 +61,6 @@ protected:
             ++shows;
         else if (e->type() == QEvent::Hide)
             ++hides;
-        return false;
-    }
-};
-
-// Counts what the keys ask of the page's dialogs, and answers "no".
-class CountingDialogs : public WebDialogs
-{
-public:
-    int finds = 0, prints = 0, saves = 0;
-    void showFind(WebBrowser *) override { ++finds; }
-    bool choosePrinter(WebBrowser *, QPrinter *) override { ++prints; return false; }
-    bool chooseSaveAs(WebBrowser *, QString *, QWebEngineDownloadRequest::SavePageFormat *) override
-    {
-        ++saves;
         return false;
     }
 };
@@ -138,6 +127,7 @@ private slots:
     void statusBarShowsTheCurrentTabOnly();
     void draggedTabTakesItsPageAlong();
     void ctrlShiftTReopensTheLastClosedTab();
+    void everyMenuItemAndButtonIsServedOnce();
 
 private:
     // A window on a program folder holding a copy of the delivered store,
@@ -212,9 +202,8 @@ std::unique_ptr<TFormMain> MainWindowTest::openWindow(bool withStore)
     m_appDir = std::make_unique<QTemporaryDir>(m_root + QStringLiteral("/app-XXXXXX"));
     m_appDir->setAutoRemove(false);
     if (withStore) {
-        const QString delivered = qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll");
-        if (!QFile::copy(delivered, m_appDir->filePath(QStringLiteral("lzdat.dll"))))
-            qFatal("no delivered store at %s", qPrintable(delivered));
+        if (!copyDeliveredStore(m_appDir->path()))
+            qFatal("no delivered store at %s", qPrintable(deliveredStore()));
     }
     auto w = std::make_unique<TFormMain>(m_appDir->path() + QLatin1Char('/'), m_server.url(QString()));
     w->show();
@@ -686,7 +675,7 @@ void MainWindowTest::browserKeys()
     m_keepWindow = true;
     m_w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
-    CountingDialogs dialogs;
+    FakeWebDialogs dialogs;
     WebDialogs *real = m_w->webContext()->dialogs();
     m_w->webContext()->setDialogs(&dialogs);
     auto restore = qScopeGuard([&] { if (m_w) m_w->webContext()->setDialogs(real); });
@@ -750,11 +739,11 @@ void MainWindowTest::browserKeys()
     } else if (expect == QLatin1String("forward")) {
         QVERIFY(waitForPage(form, QStringLiteral("/form.html")));
     } else if (expect == QLatin1String("find")) {
-        QCOMPARE(dialogs.finds, 1);
+        QCOMPARE(dialogs.findShown, 1);
     } else if (expect == QLatin1String("print")) {
-        QCOMPARE(dialogs.prints, 1);
+        QCOMPARE(dialogs.printAsked, 1);
     } else if (expect == QLatin1String("save")) {
-        QCOMPARE(dialogs.saves, 1);
+        QCOMPARE(dialogs.saveAsAsked, 1);
     } else if (expect.startsWith(QLatin1String("zoom "))) {
         const int percent = expect.mid(5).toInt();
         QCOMPARE(qRound(form->pageZoom() * 100), percent);
@@ -1000,6 +989,57 @@ void MainWindowTest::ctrlShiftTReopensTheLastClosedTab()
     };
     QTRY_COMPARE_WITH_TIMEOUT(reopenedAddresses(), opened.mid(0, TDownloadIEInterface::ClosedTabsKept), Timeout);
     VERIFY_IN_STEP();
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// Every menu item and toolbar button of the window is served exactly once, by
+// the window or by a subsystem, or does nothing on purpose; a command served
+// twice, or one the window does not have, is refused.
+void MainWindowTest::everyMenuItemAndButtonIsServedOnce()
+{
+    m_w = openWindow();
+    QStringList wrong;
+    QSet<QString> names;
+    for (const QObject *control : m_w->commandControls()) {
+        const QString name = control->objectName();
+        names.insert(name);
+        const int served = m_w->servedTimes(name);
+        if (name.isEmpty())
+            wrong << QStringLiteral("a control without a name");
+        else if (m_w->isIdleCommand(name) && served != 0)
+            wrong << name + QStringLiteral(" does nothing on purpose, yet is served");
+        else if (!m_w->isIdleCommand(name) && served != 1)
+            wrong << name + QStringLiteral(" is served %1 times").arg(served);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    for (const char *name : {"N58", "C1", "e50", "MenuItem8", "N85", "btnqc", "suiImageButton13", "btnzdh"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    for (const char *name : TFormMain::IdleCommands)
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    // The subsystems' table: each command has its control, of its kind.
+    for (const TCommandName &entry : CommandNames) {
+        QObject *source = m_w->commandSource(entry.command);
+        QVERIFY2(source, entry.objectName);
+        QCOMPARE(bool(qobject_cast<QAbstractButton *>(source)), entry.button);
+        QCOMPARE(m_w->servedTimes(QLatin1String(entry.objectName)), 1);
+    }
+
+    QObject receiver;
+    int runs = 0;
+    QTest::ignoreMessage(QtWarningMsg, "the command \"N85\" is served already");
+    QVERIFY(!m_w->serveCommand(TCommand::N85, &receiver, [&runs] { ++runs; }));
+    QTest::ignoreMessage(QtWarningMsg, "the main window has no menu item or button \"\"");
+    QVERIFY(!m_w->serveCommand(static_cast<TCommand>(-1), &receiver, [&runs] { ++runs; }));
+    // A menu item runs the handler it was served with: "关闭所有" closes the tabs.
+    QVERIFY(go(QStringLiteral("/a.html")));
+    named<QAction>(m_w, "N60")->trigger();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
+    // An item that does nothing on purpose does nothing.
+    const int tabs = named<TabControl>(m_w, "PclParent")->count();
+    named<QAction>(m_w, "N3")->trigger();
+    named<SkinButton>(m_w, "btnScdq")->click();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), tabs);
+    QCOMPARE(runs, 0);
     QVERIFY(m_boxes.isEmpty());
 }
 
