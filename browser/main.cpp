@@ -1,5 +1,6 @@
 // 岚舟Browser: start-up.
 #include "browser/common/ProgramFolders.h"
+#include "browser/common/ProductNames.h"
 #include "browser/common/ServiceSite.h"
 #include "browser/shell/PageDialogs.h"
 #include "browser/shell/UnitFormMain.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
         // The application's title (message boxes fall back to it). Only a
         // name, not a display name: that would be appended to the window's
         // own caption.
-        QApplication::setApplicationName(QStringLiteral("岚舟Browser"));
+        QApplication::setApplicationName(AppTitle);
         // Qt's own texts in Chinese from the first message on (a file that
         // cannot be copied says why in Chinese).
         PageDialogs::installTranslations();

@@ -23,7 +23,6 @@ public:
     // The value of key in section with blanks around it removed, or
     // defaultValue when there is no such key.
     QString value(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
-    QList<QString> sections() const;
 
 private:
     struct Entry {
@@ -34,5 +33,4 @@ private:
     const Entry *find(const QString &section, const QString &key) const;
 
     QList<Entry> m_entries;
-    QList<QString> m_sections;
 };

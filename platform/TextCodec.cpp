@@ -21,20 +21,4 @@ QString fromGb18030(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-QString leftBytesGb18030(const QString &text, int maxBytes)
-{
-    int used = 0;
-    int i = 0;
-    while (i < text.size()) {
-        // A surrogate pair is one character: it is taken or left whole.
-        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const int bytes = toGb18030(text.mid(i, len)).size();
-        if (used + bytes > maxBytes)
-            break;
-        used += bytes;
-        i += len;
-    }
-    return text.left(i);
-}
-
 } // namespace TextCodec

@@ -10,8 +10,4 @@ namespace TextCodec {
 QByteArray toGb18030(const QString &text);
 QString fromGb18030(const QByteArray &bytes);
 
-// The longest prefix of text whose GB18030 form is at most maxBytes long.
-// A character is never cut in half: one that does not fit whole is left out.
-QString leftBytesGb18030(const QString &text, int maxBytes);
-
 } // namespace TextCodec

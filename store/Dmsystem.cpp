@@ -14,7 +14,6 @@
 
 namespace {
 
-const char kStoreFileName[] = "lzdat.dll";
 
 const char kDayFormat[] = "yyyy-MM-dd";
 const char kMomentFormat[] = "yyyy-MM-dd hh:mm:ss";
@@ -487,7 +486,7 @@ QString storeFileName(const QString &programFolder)
     QString folder = programFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return QFileInfo(folder + QLatin1String(kStoreFileName)).absoluteFilePath();
+    return QFileInfo(folder + QLatin1String(TDm::StoreFileName)).absoluteFilePath();
 }
 
 } // namespace

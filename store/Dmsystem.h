@@ -173,7 +173,10 @@ struct RecordCursor {
 class TDm
 {
 public:
-    // The store file is programFolder + "lzdat.dll"; programFolder ends with '/'.
+    // The store file's name in its folder.
+    static constexpr char StoreFileName[] = "lzdat.dll";
+
+    // The store file is programFolder + StoreFileName; programFolder ends with '/'.
     // The file is not opened here.
     explicit TDm(const QString &programFolder);
     ~TDm();

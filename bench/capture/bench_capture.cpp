@@ -5,7 +5,7 @@
 #include "browser/capture/CapturePicture.h"
 #include "browser/capture/qy.h"
 #include "browser/capture/tbSave.h"
-#include "browser/shell/MainHost.h"
+#include "tests/common/FakeMainHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,31 +19,6 @@
 #include <functional>
 
 namespace {
-
-class Host : public QWidget, public TMainHost
-{
-public:
-    Host()
-    {
-        for (const char *name : {"MenuItem7", "MenuItem8"}) {
-            auto *item = new QAction(this);
-            item->setObjectName(QLatin1String(name));
-        }
-    }
-    TDm *store() const override { return nullptr; }
-    void openInNewTab(const QString &) override {}
-    QImage backgroundPicture() const override { return {}; }
-    void setBackgroundPicture(const PanelPicture &) override {}
-    QString appPath() const override { return {}; }
-    QString serviceSite() const override { return {}; }
-    void showFirstTab() override {}
-    void showStatus(const QString &) override {}
-    QWidget *dialogOwner() override { return this; }
-    QObject *commandSource(const QString &name) const override
-    {
-        return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
-    }
-};
 
 double residentMiB()
 {
@@ -110,7 +85,7 @@ double pictureMiB(const QImage &picture)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    Host host;
+    FakeMainHost host;
     host.resize(800, 600);
     host.show();
     TCaptureCommands commands(host, &host);

@@ -189,7 +189,7 @@ int main(int argc, char *argv[])
             form->openInNewTab(address);
             return form->tabManager()->GetNewTabDispatch()->view();
         };
-        QAction *closeAllItem = qobject_cast<QAction *>(form->commandSource(QStringLiteral("N60")));
+        QAction *closeAllItem = form->findChild<QAction *>(QStringLiteral("N60"));
         subject.closeAll = [closeAllItem] { closeAllItem->trigger(); };
     }
 

@@ -14,8 +14,8 @@ TCaptureCommands::TCaptureCommands(TMainHost &host, QObject *parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TCaptureCommands::Timer1Timer);
-    m_host.connectCommand(QStringLiteral("MenuItem7"), this, &TCaptureCommands::MenuItem7Click);
-    m_host.connectCommand(QStringLiteral("MenuItem8"), this, &TCaptureCommands::MenuItem8Click);
+    m_host.connectCommand(TCommand::MenuItem7, this, &TCaptureCommands::MenuItem7Click);
+    m_host.connectCommand(TCommand::MenuItem8, this, &TCaptureCommands::MenuItem8Click);
 }
 
 // "全屏": the browser gets out of the way before the screen is taken.

@@ -1,15 +1,16 @@
 // The capture menu's commands: "全屏" (MenuItem7) and "区域" (MenuItem8).
 #pragma once
 
+#include "browser/shell/MainHost.h"
+
 #include "browser/capture/CaptureSupport.h"
 
 #include <QImage>
 #include <QObject>
 
 class QTimer;
-class TMainHost;
 
-class TCaptureCommands : public QObject
+class TCaptureCommands : public QObject, public TSubsystem
 {
     Q_OBJECT
 public:

@@ -14,3 +14,10 @@ inline QString startPageAddress(const QString &site)
 {
     return site + QStringLiteral("/Find.asp?bs=1&sql=2006-03-30");
 }
+
+// The favourites lookup page with an empty password: the favourites filed
+// under a password are this followed by the password as a query value.
+inline QString lookupPageAddress(const QString &site)
+{
+    return site + QStringLiteral("/findSubmit.asp?strcheck=");
+}

@@ -13,9 +13,9 @@
 TFavouritesCommands::TFavouritesCommands(TMainHost &host, QObject *parent)
     : QObject(parent), m_host(host)
 {
-    m_host.connectCommand(QStringLiteral("N77"), this, &TFavouritesCommands::N77Click);
-    m_host.connectCommand(QStringLiteral("N80"), this, &TFavouritesCommands::N80Click);
-    m_host.connectCommand(QStringLiteral("suiImageButton5"), this, &TFavouritesCommands::suiImageButton5Click);
+    m_host.connectCommand(TCommand::N77, this, &TFavouritesCommands::N77Click);
+    m_host.connectCommand(TCommand::N80, this, &TFavouritesCommands::N80Click);
+    m_host.connectCommand(TCommand::suiImageButton5, this, &TFavouritesCommands::suiImageButton5Click);
 }
 
 // "我的收藏": the password dialog, modeless, over the current background.

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "browser/shell/MainHost.h"
+
 #include <QObject>
 
-class TMainHost;
 
 // The main window's favourites commands: "我的收藏", and the import of the
 // computer's favourites ("电脑收藏夹导入岚舟" and the small button at the left
 // end of the tab strip).
-class TFavouritesCommands : public QObject
+class TFavouritesCommands : public QObject, public TSubsystem
 {
     Q_OBJECT
 public:

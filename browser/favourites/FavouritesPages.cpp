@@ -1,6 +1,8 @@
 #include "browser/favourites/FavouritesPages.h"
 
+#include "browser/common/ServiceSite.h"
 #include "browser/favourites/FavouritesSources.h"
+
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -138,7 +140,7 @@ QString queryValue(const QString &value)
 
 QString lookupAddress(const QString &site, const QString &password)
 {
-    return site + QStringLiteral("/findSubmit.asp?strcheck=") + queryValue(trimControls(password));
+    return lookupPageAddress(site) + queryValue(trimControls(password));
 }
 
 QString filingAddress(const QString &site, const QString &title, const QString &address,

@@ -55,7 +55,8 @@ void TfrmWdsc::suiButton1Click()
     try {
         m_host.openInNewTab(LzFav::lookupAddress(m_host.serviceSite(), edtCheck->text()));
         hide();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qWarning("the favourites lookup page could not be opened: %s", e.what());
     }
 }
 

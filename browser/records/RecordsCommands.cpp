@@ -1,4 +1,5 @@
 #include "browser/records/RecordsCommands.h"
+#include "browser/common/ProductNames.h"
 
 #include "browser/records/BackgroundRule.h"
 #include "browser/records/UnitSet.h"
@@ -11,10 +12,19 @@
 TRecordsCommands::TRecordsCommands(TMainHost &host, QObject *parent)
     : QObject(parent), m_host(host)
 {
-    m_host.connectCommand(QStringLiteral("N81"), this, &TRecordsCommands::N81Click);
-    m_host.connectCommand(QStringLiteral("btnqc"), this, &TRecordsCommands::btnqcClick);
-    m_host.connectCommand(QStringLiteral("LZ2"), this, &TRecordsCommands::LZ2Click);
-    m_host.connectCommand(QStringLiteral("SpeedButton2"), this, &TRecordsCommands::SpeedButton2Click);
+    m_host.connectCommand(TCommand::N81, this, &TRecordsCommands::N81Click);
+    m_host.connectCommand(TCommand::btnqc, this, &TRecordsCommands::btnqcClick);
+    m_host.connectCommand(TCommand::LZ2, this, &TRecordsCommands::LZ2Click);
+    m_host.connectCommand(TCommand::SpeedButton2, this, &TRecordsCommands::SpeedButton2Click);
+}
+
+void TRecordsCommands::windowShown(QStringList &errors)
+{
+    try {
+        applyStoredBackground();
+    } catch (const std::exception &e) {
+        errors << QStringLiteral("背景图片：") + QString::fromUtf8(e.what());
+    }
 }
 
 void TRecordsCommands::applyStoredBackground()
@@ -33,7 +43,7 @@ void TRecordsCommands::N81Click()
         host.refreshAddressList();
     } catch (const std::exception &e) {
         MessageBox::show(host.dialogOwner(), QStringLiteral("无法读取地址记录。\n") + QString::fromUtf8(e.what()),
-                         QStringLiteral("岚舟Browser"), QMessageBox::Warning);
+                         AppTitle, QMessageBox::Warning);
     }
 }
 
@@ -48,8 +58,9 @@ void TRecordsCommands::LZ2Click()
     TMainHost &host = m_host;
     try {
         host.showOwnedDialog<TfrmSet>(QStringLiteral("frmSet"), [&host] { return new TfrmSet(host); });
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // An options dialog that cannot be made simply does not open.
+        qWarning("the options dialog could not be made: %s", e.what());
     }
 }
 

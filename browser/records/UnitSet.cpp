@@ -1,4 +1,5 @@
 #include "browser/records/UnitSet.h"
+#include "browser/common/ProductNames.h"
 
 #include "browser/records/BackgroundRule.h"
 #include "browser/common/DialogStyle.h"
@@ -112,7 +113,7 @@ PicturePanel *TfrmSet::swatchOf(int value) const
 void TfrmSet::storeFailed(const QString &what, const std::exception &error)
 {
     MessageBox::show(this, what + QLatin1Char('\n') + QString::fromUtf8(error.what()),
-                     QStringLiteral("岚舟Browser"), QMessageBox::Warning);
+                     AppTitle, QMessageBox::Warning);
 }
 
 // Showing: the stored background gets its mark (the others keep theirs), the
@@ -163,7 +164,7 @@ void TfrmSet::P_btn(QWidget *panel)
         QImage own;
         if (!own.load(path)) {
             MessageBox::show(this, QStringLiteral("无法读取图片文件：%1\n背景未更改。").arg(path),
-                             QStringLiteral("岚舟Browser"), QMessageBox::Warning);
+                             AppTitle, QMessageBox::Warning);
             return;
         }
         picture = own;

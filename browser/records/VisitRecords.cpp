@@ -1,14 +1,19 @@
 #include "browser/records/VisitRecords.h"
 
-#include "browser/favourites/FavouritesPages.h"
+#include "browser/common/AddressRules.h"
+#include "browser/common/ServiceSite.h"
+#include "browser/records/StoreNotices.h"
+#include "browser/shell/MainHost.h"
+#include "store/Dmsystem.h"
 
+#include <QComboBox>
 #include <QUrl>
 
 namespace VisitRecords {
 
 QString recordedAddress(const QString &address, const QString &serviceSite)
 {
-    const QString bareLookup = LzFav::lookupAddress(serviceSite, QString());
+    const QString bareLookup = lookupPageAddress(serviceSite);
     const QUrl visited(address);
     const QUrl lookup(bareLookup);
     if (!visited.isValid() || !lookup.isValid())
@@ -24,3 +29,34 @@ QString recordedAddress(const QString &address, const QString &serviceSite)
 }
 
 } // namespace VisitRecords
+
+TVisitRecorder::TVisitRecorder(TMainHost &host, TVisitedTabs &tabs, QComboBox *addressBox, TStoreNotices *notices)
+    : m_host(host), m_tabs(tabs), m_addressBox(addressBox), m_notices(notices)
+{
+}
+
+void TVisitRecorder::recordCurrentTab()
+{
+    QString title;
+    QString visited;
+    if (!m_tabs.currentVisit(&title, &visited))
+        return;
+    const QString address = VisitRecords::recordedAddress(visited, m_host.serviceSite());
+    const QString item = title + AddressRules::DoubleBar + address;
+    m_tabs.leaveItem(item);
+    TDm *store = m_host.store();
+    if (!store)
+        return;
+    try {
+        if (!store->findByTitle(title)) {
+            m_addressBox->setEditText(item);
+            m_addressBox->addItem(item);
+            store->insertVisit(title, address);
+        } else {
+            m_addressBox->setEditText(item);
+        }
+    } catch (const std::exception &e) {
+        if (m_notices)
+            m_notices->visitNotRecorded(e);
+    }
+}

@@ -1,4 +1,5 @@
 #include "browser/records/qc.h"
+#include "browser/common/ProductNames.h"
 
 #include "browser/common/DialogStyle.h"
 #include "browser/records/RecordRows.h"
@@ -164,7 +165,7 @@ bool TfrmQc::eventFilter(QObject *watched, QEvent *event)
 void TfrmQc::storeFailed(const QString &what, const std::exception &error)
 {
     MessageBox::show(this, what + QLatin1Char('\n') + QString::fromUtf8(error.what()),
-                     QStringLiteral("岚舟Browser"), QMessageBox::Warning);
+                     AppTitle, QMessageBox::Warning);
 }
 
 bool TfrmQc::showList(const ListQuery &query)
@@ -215,7 +216,7 @@ void TfrmQc::SpeedButton1Click()
     const int sy = suiEdit1->text().trimmed().toInt(&whole);
     if (!whole) {
         MessageBox::show(this, QStringLiteral("“常用”只能填写整数：1 为常用，0 为不常用。记录未修改。"),
-                         QStringLiteral("岚舟Browser"), QMessageBox::Warning);
+                         AppTitle, QMessageBox::Warning);
         return;
     }
     try {

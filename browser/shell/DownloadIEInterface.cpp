@@ -6,25 +6,58 @@
 #include "platform/HeapRelief.h"
 #include "platform/WebBrowser.h"
 
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+WebBrowser *TTab::browser() const
+{
+    return frame ? frame->WebAction : nullptr;
+}
 
 TDownloadIEInterface::TDownloadIEInterface(TFrameHost *host)
     : m_host(host)
 {
 }
 
-TDownloadIEInterface::~TDownloadIEInterface() = default;
+TDownloadIEInterface::~TDownloadIEInterface()
+{
+    QObject::disconnect(m_moved);
+}
 
 void TDownloadIEInterface::SetPageControl(QTabWidget *pageControl)
 {
+    QObject::disconnect(m_moved);
     PageControl = pageControl;
+    m_tabs.clear();
+    if (PageControl && PageControl->count() > 0) {
+        QWidget *sheet = PageControl->widget(0);
+        m_tabs.append({sheet, sheet->findChild<TFrameWebBrowser *>(), true});
+        m_moved = QObject::connect(PageControl->tabBar(), &QTabBar::tabMoved, PageControl,
+                                   [this](int from, int to) { tabMoved(from, to); });
+    }
+    refreshViews();
 }
 
-void TDownloadIEInterface::AddTab(NewTabStart start)
+WebBrowser *TDownloadIEInterface::AddTab(NewTabStart start)
 {
     if (!PageControl)
-        return;
+        return nullptr;
+    return insertTab(PageControl->count(), start, PendingUrl);
+}
+
+WebBrowser *TDownloadIEInterface::AddTabFor(const QString &address)
+{
+    if (!PageControl)
+        return nullptr;
+    return insertTab(PageControl->count(), OpenPendingUrl, address);
+}
+
+WebBrowser *TDownloadIEInterface::insertTab(int page, NewTabStart start, const QString &address)
+{
+    if (!PageControl || m_tabs.isEmpty())
+        return nullptr;
+    page = qBound(1, page, int(m_tabs.size()));
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("TabSheet"));
     sheet->setAutoFillBackground(true);
@@ -36,34 +69,44 @@ void TDownloadIEInterface::AddTab(NewTabStart start)
     // Identifiers are never 0 (the first tab's) and never reused in a run.
     frame->WebAction->setTag(++m_lastTabId);
 
-    // Both lists take the tab before anything else can fail, so they stay in step.
-    PageControl->addTab(sheet, QString());
-    SheetList.append(sheet);
-    FrameList.append(frame);
+    // The list takes the tab before anything else can fail, so it stays in
+    // step with the strip.
+    PageControl->insertTab(page, sheet, QString());
+    m_tabs.insert(page, {sheet, frame, false});
+    refreshViews();
     PageControl->setCurrentWidget(sheet);
     // From the first added tab on, every tab is 150 pixels wide.
     if (auto *strip = qobject_cast<TabStrip *>(PageControl->tabBar()))
         strip->setFixedTabWidth(150);
 
     if (start == OpenPendingUrl)
-        frame->WebAction->Navigate(AddressRules::afterDoubleBar(PendingUrl));
+        frame->WebAction->Navigate(AddressRules::afterDoubleBar(address));
+    return frame->WebAction;
 }
 
 void TDownloadIEInterface::CloseTab(int p)
 {
-    const int i = p - 1;
-    if (i < 0 || i >= SheetList.size())
+    if (p < 1 || p >= m_tabs.size())
         return;
-    TFrameWebBrowser *frame = FrameList.takeAt(i);
-    QWidget *sheet = SheetList.takeAt(i);
+    const TTab tab = m_tabs.takeAt(p);
+    refreshViews();
+    WebBrowser *browser = tab.frame->WebAction;
+    if (browser) {
+        const QString address = browser->LocationURL();
+        if (!address.isEmpty()) {
+            m_closed.append({address, p});
+            while (m_closed.size() > ClosedTabsKept)
+                m_closed.removeFirst();
+        }
+    }
     if (PageControl)
-        PageControl->removeTab(PageControl->indexOf(sheet));
-    WebBrowser *browser = frame->WebAction;
+        PageControl->removeTab(PageControl->indexOf(tab.sheet));
     if (browser && browser->inScriptDialog()) {
         // The page is inside its script dialog's call, which runs a nested
         // event loop; deleting it there would pull the page out from under
         // the engine. The tab is gone for the user now; its box answers "no"
         // and the sheet goes once the call has returned.
+        QWidget *sheet = tab.sheet;
         sheet->hide();
         QPointer<WebBrowser> page(browser);
         QObject::connect(browser, &WebBrowser::ScriptDialogReturned, sheet, [sheet, page] {
@@ -74,8 +117,8 @@ void TDownloadIEInterface::CloseTab(int p)
         return;
     }
     delete browser;
-    frame->WebAction = nullptr;
-    delete sheet;
+    tab.frame->WebAction = nullptr;
+    delete tab.sheet;
     // The closed page's memory is free but still the process's; it goes back
     // to the system once no tab has closed for a moment.
     HeapRelief::trimSoon(2000);
@@ -83,9 +126,9 @@ void TDownloadIEInterface::CloseTab(int p)
 
 WebBrowser *TDownloadIEInterface::GetNewTabDispatch() const
 {
-    if (FrameList.isEmpty())
+    if (m_tabs.size() < 2)
         return nullptr;
-    return FrameList.last()->WebAction;
+    return m_tabs.last().browser();
 }
 
 void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
@@ -93,13 +136,11 @@ void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
     if (!PageControl)
         return;
     const QString caption = AddressRules::tabCaption(title);
-    if (id == 0) {
-        PageControl->setTabText(0, caption);
-        return;
-    }
-    for (int i = 0; i < FrameList.size(); ++i) {
-        if (FrameList.at(i)->WebAction && FrameList.at(i)->WebAction->Tag() == id) {
-            PageControl->setTabText(i + 1, caption);
+    for (int p = 0; p < m_tabs.size(); ++p) {
+        const TTab &tab = m_tabs.at(p);
+        const WebBrowser *browser = tab.browser();
+        if ((id == 0 && tab.first) || (id != 0 && browser && browser->Tag() == id)) {
+            PageControl->setTabText(p, caption);
             return;
         }
     }
@@ -107,35 +148,125 @@ void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
 
 void TDownloadIEInterface::CloseCurrentTab()
 {
-    if (!PageControl)
+    const TTab tab = currentTab();
+    if (!takesPageCommands(tab))
         return;
-    const int active = PageControl->currentIndex();
-    if (active <= 0)
-        return;
-    CloseTab(active);
-    PageControl->setCurrentIndex(active - 1);
+    const int p = pageOf(tab.sheet);
+    CloseTab(p);
+    PageControl->setCurrentWidget(m_tabs.at(p - 1).sheet);
 }
 
 void TDownloadIEInterface::CloseAllTabs()
 {
     if (!PageControl)
         return;
-    for (int p = SheetList.size(); p >= 1; --p)
+    for (int p = int(m_tabs.size()) - 1; p >= 1; --p)
         CloseTab(p);
-    PageControl->setCurrentIndex(0);
+    if (!m_tabs.isEmpty())
+        PageControl->setCurrentWidget(m_tabs.first().sheet);
 }
 
 void TDownloadIEInterface::CloseFrameTab(TFrameWebBrowser *frame)
 {
-    const int i = FrameList.indexOf(frame);
-    if (i < 0 || !PageControl)
+    const TTab tab = tabOf(frame);
+    if (!takesPageCommands(tab) || !PageControl)
         return;
-    const int p = i + 1;
-    const int active = PageControl->currentIndex();
+    const int p = pageOf(tab.sheet);
+    const bool wasCurrent = PageControl->currentWidget() == tab.sheet;
     QWidget *activeSheet = PageControl->currentWidget();
     CloseTab(p);
-    if (active == p)
-        PageControl->setCurrentIndex(p - 1);
-    else
-        PageControl->setCurrentWidget(activeSheet);
+    PageControl->setCurrentWidget(wasCurrent ? m_tabs.at(p - 1).sheet : activeSheet);
+}
+
+WebBrowser *TDownloadIEInterface::ReopenClosedTab()
+{
+    if (!PageControl || m_closed.isEmpty())
+        return nullptr;
+    const ClosedTab closed = m_closed.takeLast();
+    return insertTab(qMin(closed.page, int(m_tabs.size())), OpenPendingUrl, closed.address);
+}
+
+TTab TDownloadIEInterface::currentTab() const
+{
+    return PageControl ? tabOfSheet(PageControl->currentWidget()) : TTab();
+}
+
+TTab TDownloadIEInterface::tabOf(const TFrameWebBrowser *frame) const
+{
+    if (frame) {
+        for (const TTab &tab : m_tabs) {
+            if (tab.frame == frame)
+                return tab;
+        }
+    }
+    return TTab();
+}
+
+TTab TDownloadIEInterface::tabOfSheet(const QWidget *sheet) const
+{
+    const int p = pageOf(sheet);
+    return p < 0 ? TTab() : m_tabs.at(p);
+}
+
+int TDownloadIEInterface::pageOf(const QWidget *sheet) const
+{
+    if (sheet) {
+        for (int p = 0; p < m_tabs.size(); ++p) {
+            if (m_tabs.at(p).sheet == sheet)
+                return p;
+        }
+    }
+    return -1;
+}
+
+WebBrowser *TDownloadIEInterface::pageCommandBrowser() const
+{
+    const TTab tab = currentTab();
+    return takesPageCommands(tab) ? tab.browser() : nullptr;
+}
+
+int TDownloadIEInterface::activeFrameIndex() const
+{
+    const TTab tab = currentTab();
+    return tab.isNull() ? -1 : pageOf(tab.sheet) - 1;
+}
+
+QList<TTabAddress> TDownloadIEInterface::AddedTabs() const
+{
+    QList<TTabAddress> added;
+    for (int p = 1; p < m_tabs.size(); ++p) {
+        const WebBrowser *browser = m_tabs.at(p).browser();
+        added.append({browser ? browser->LocationURL() : QString(), PageControl ? PageControl->tabText(p) : QString()});
+    }
+    return added;
+}
+
+void TDownloadIEInterface::tabMoved(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= m_tabs.size() || to >= m_tabs.size())
+        return;
+    m_tabs.move(from, to);
+    refreshViews();
+    // Nothing goes before the first tab: it moves back to the front (the
+    // strip tells of that move too, and the list follows it).
+    if (!m_tabs.first().first) {
+        for (int p = 1; p < m_tabs.size(); ++p) {
+            if (m_tabs.at(p).first) {
+                PageControl->tabBar()->moveTab(p, 0);
+                break;
+            }
+        }
+    }
+}
+
+void TDownloadIEInterface::refreshViews()
+{
+    m_sheets.clear();
+    m_frames.clear();
+    for (const TTab &tab : m_tabs) {
+        if (tab.first)
+            continue;
+        m_sheets.append(tab.sheet);
+        m_frames.append(tab.frame);
+    }
 }

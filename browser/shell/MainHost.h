@@ -4,13 +4,84 @@
 #include "platform/BorderlessDialog.h"
 #include "platform/WindowHelpers.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class TDm;
+
+// Every command of the main window's menus and toolbar that a subsystem may
+// serve. Each is a menu item or a button of the window, found by its object
+// name (the menu items keep their generic names).
+enum class TCommand {
+    // Records: the record manager, its button, the options, their button.
+    N81, btnqc, LZ2, SpeedButton2,
+    // Favourites: "我的收藏", the import, and the import's button on the tab strip.
+    N77, N80, suiImageButton5,
+    // Capture: whole screen and region.
+    MenuItem7, MenuItem8,
+    // Update: "在线升级".
+    N85,
+    // Utilities: the network check's button, the launchers and the about box.
+    suiImageButton10, N7, N82, N83, N2, Internet2, N11,
+};
+
+struct TCommandName
+{
+    TCommand command;
+    const char *objectName;
+    // A toolbar button rather than a menu item.
+    bool button;
+};
+
+// The one table of the commands and the object names of their controls.
+inline constexpr TCommandName CommandNames[] = {
+    {TCommand::N81, "N81", false},
+    {TCommand::btnqc, "btnqc", true},
+    {TCommand::LZ2, "LZ2", false},
+    {TCommand::SpeedButton2, "SpeedButton2", true},
+    {TCommand::N77, "N77", false},
+    {TCommand::N80, "N80", false},
+    {TCommand::suiImageButton5, "suiImageButton5", true},
+    {TCommand::MenuItem7, "MenuItem7", false},
+    {TCommand::MenuItem8, "MenuItem8", false},
+    {TCommand::N85, "N85", false},
+    {TCommand::suiImageButton10, "suiImageButton10", true},
+    {TCommand::N7, "N7", false},
+    {TCommand::N82, "N82", false},
+    {TCommand::N83, "N83", false},
+    {TCommand::N2, "N2", false},
+    {TCommand::Internet2, "Internet2", false},
+    {TCommand::N11, "N11", false},
+};
+
+// The object name of command's menu item or button.
+inline QString commandObjectName(TCommand command)
+{
+    for (const TCommandName &entry : CommandNames) {
+        if (entry.command == command)
+            return QLatin1String(entry.objectName);
+    }
+    return QString();
+}
+
+// A subsystem's part in the main window's life. The window keeps its
+// subsystems in a list and tells each in turn.
+class TSubsystem
+{
+public:
+    virtual ~TSubsystem() = default;
+    // The window showed for the first time with a usable store. A step that
+    // fails adds its line, in Chinese, to errors; the window tells them all
+    // in one box.
+    virtual void windowShown(QStringList &errors) { Q_UNUSED(errors); }
+    // The program is asked to end (the exit command, the close button, the
+    // window system): false keeps it running.
+    virtual bool mayExit() { return true; }
+};
 
 // What the main window offers to the rest of the browser: the store, a new
 // tab for an address, the background picture, the program folder, the
@@ -47,29 +118,25 @@ public:
     virtual void showStatus(const QString &text) = 0;
     // The window that owns the browser's dialogs: the main window.
     virtual QWidget *dialogOwner() = 0;
-    // The menu item or toolbar button of this object name that a subsystem's
-    // commands serve (the menu items keep their generic names: "MenuItem7",
-    // "N85"; the buttons theirs: "btnZtt"); null when there is none.
-    virtual QObject *commandSource(const QString &objectName) const = 0;
     // Reads the address bar's list again from the store (after the records
     // changed); failures reach the caller.
     virtual void refreshAddressList() {}
 
-    // Connects the menu item or button of this object name to slot: a menu
-    // item's triggered, a button's clicked. False when there is none.
+    // Serves command: handler runs when its menu item is chosen or its button
+    // clicked, as long as receiver lives. The menu need not exist yet: an item
+    // made later (a menu made when it is first opened) runs the handler too.
+    // False, with a warning, when the window has no such item or button, or
+    // the command is served already; every command is served once.
+    virtual bool serveCommand(TCommand command, QObject *receiver, std::function<void()> handler) = 0;
+    // The menu item or button of command once it exists (to enable or
+    // disable it); null before.
+    virtual QObject *commandSource(TCommand command) const = 0;
+
+    // The same, for a member function of receiver.
     template<typename Receiver, typename Slot>
-    bool connectCommand(const QString &objectName, Receiver *receiver, Slot slot)
+    bool connectCommand(TCommand command, Receiver *receiver, Slot slot)
     {
-        QObject *source = commandSource(objectName);
-        if (auto *action = qobject_cast<QAction *>(source)) {
-            QObject::connect(action, &QAction::triggered, receiver, slot);
-            return true;
-        }
-        if (auto *button = qobject_cast<QAbstractButton *>(source)) {
-            QObject::connect(button, &QAbstractButton::clicked, receiver, slot);
-            return true;
-        }
-        return false;
+        return serveCommand(command, receiver, [receiver, slot] { (receiver->*slot)(); });
     }
 
     // The one dialog of this name that the main window owns, made by create

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class QAction;
@@ -20,6 +21,11 @@ public:
 
     // The item of this object name in these menus; null when there is none.
     QAction *item(const QString &name) const;
+    // Whether the menus' design has an item of this name (made or still to
+    // be made, for a menu made when it is first opened).
+    bool designs(const QString &name) const { return item(name) != nullptr; }
+    // The four menus.
+    QList<QMenu *> menus() const { return {popMenuFile, suiPopupMenu1, pup, suiPopupMenu3}; }
 
     QMenu *popMenuFile = nullptr;
     QMenu *suiPopupMenu1 = nullptr;

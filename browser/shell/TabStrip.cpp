@@ -10,6 +10,7 @@ TabStrip::TabStrip(QWidget *parent)
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
     setMouseTracking(true);
+    setMovable(true);
 }
 
 void TabStrip::setFixedTabWidth(int width)
@@ -32,8 +33,42 @@ QSize TabStrip::tabSizeHint(int index) const
     return size;
 }
 
+void TabStrip::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressedTab = tabAt(event->position().toPoint());
+        if (m_pressedTab >= 0)
+            m_grabOffset = event->position().toPoint().x() - tabRect(m_pressedTab).left();
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+// A drag of the first tab moves nothing; a drag of another tab stops with its
+// left edge at the first tab's right edge.
+void TabStrip::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_pressedTab < 0 || count() < 2) {
+        QTabBar::mouseMoveEvent(event);
+        return;
+    }
+    if (m_pressedTab == 0)
+        return;
+    QPointF position = event->position();
+    const qreal leftmost = tabRect(0).right() + 1 + m_grabOffset;
+    if (position.x() >= leftmost) {
+        QTabBar::mouseMoveEvent(event);
+        return;
+    }
+    position.setX(leftmost);
+    QMouseEvent held(event->type(), position, mapToGlobal(position), event->button(), event->buttons(),
+                     event->modifiers(), event->pointingDevice());
+    QTabBar::mouseMoveEvent(&held);
+}
+
 void TabStrip::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_pressedTab = -1;
     QTabBar::mouseReleaseEvent(event);
     const int index = tabAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index >= 0)

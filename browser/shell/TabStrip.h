@@ -5,7 +5,8 @@
 
 // The tab strip of the main window: white, rounded tabs; blue text on the
 // selected tab, grey on the others, navy under the mouse; a fixed tab width
-// once one is set.
+// once one is set. Tabs can be dragged to a new place, except that the first
+// tab stays first: it does not move, and no tab goes before it.
 class TabStrip : public QTabBar
 {
     Q_OBJECT
@@ -23,10 +24,16 @@ signals:
 
 protected:
     QSize tabSizeHint(int index) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     int m_fixedWidth = 0;
+    // The tab the left button went down on, and how far right of its left
+    // edge: the dragged tab's left edge stays that far left of the mouse.
+    int m_pressedTab = -1;
+    int m_grabOffset = 0;
 };
 
 // A tab control whose strip is a TabStrip.

@@ -24,6 +24,7 @@
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
@@ -87,12 +88,13 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const Q
 
     buildChrome();
     connectMenu();
-    m_records = new TRecordsCommands(*this, this);
+    m_subsystems.append(new TRecordsCommands(*this, this));
     m_storeNotices = new TStoreNotices(*this, this);
-    m_favourites = new TFavouritesCommands(*this, this);
-    new TUtilityCommands(*this, this);
-    new TUpdateCommands(*this, QByteArray(), this);
-    new TCaptureCommands(*this, this);
+    m_visits = new TVisitRecorder(*this, *this, cmbAddr, m_storeNotices);
+    m_subsystems.append(new TFavouritesCommands(*this, this));
+    m_subsystems.append(new TUtilityCommands(*this, this));
+    m_subsystems.append(new TUpdateCommands(*this, QByteArray(), this));
+    m_subsystems.append(new TCaptureCommands(*this, this));
     FormCreate();
     setUpPageCommands();
     setUpKeys();
@@ -103,6 +105,8 @@ TFormMain::~TFormMain()
     // The store's check ends (and can tell nothing) before the store goes.
     delete m_storeNotices;
     m_storeNotices = nullptr;
+    delete m_visits;
+    m_visits = nullptr;
     delete TabManager;
     TabManager = nullptr;
     // Every page (tabs, dialogs) goes before the profile it belongs to.
@@ -173,14 +177,7 @@ void TFormMain::frameStatusChanged(TFrameWebBrowser *frame)
 
 TFrameWebBrowser *TFormMain::currentFrame() const
 {
-    if (!PclParent)
-        return nullptr;
-    QWidget *sheet = PclParent->currentWidget();
-    if (!sheet)
-        return nullptr;
-    if (sheet == TabSheet1)
-        return FrameWebBrowserDefault;
-    return sheet->findChild<TFrameWebBrowser *>(QString(), Qt::FindDirectChildrenOnly);
+    return TabManager ? TabManager->currentTab().frame : nullptr;
 }
 
 void TFormMain::showCurrentFrameStatus()
@@ -200,15 +197,95 @@ void TFormMain::showCurrentFrameStatus()
     suiProgressBar1->setVisible(true);
 }
 
-QObject *TFormMain::commandSource(const QString &objectName) const
+QObject *TFormMain::control(const QString &objectName) const
 {
     if (objectName.isEmpty())
         return nullptr;
     // Only the window's own menus and chrome: its dialogs have items of the
     // same generic names.
-    if (QAction *action = m_menu->item(objectName))
+    if (QAction *action = m_menu ? m_menu->item(objectName) : nullptr)
         return action;
     return img_c->findChild<SkinButton *>(objectName);
+}
+
+QObject *TFormMain::commandSource(TCommand command) const
+{
+    return control(commandObjectName(command));
+}
+
+bool TFormMain::serveCommand(TCommand command, QObject *receiver, std::function<void()> handler)
+{
+    return serve(commandObjectName(command), receiver, std::move(handler));
+}
+
+bool TFormMain::serve(const QString &objectName, QObject *receiver, std::function<void()> handler)
+{
+    // A menu made later, when it is first opened, binds its items to the
+    // handler then: what counts is that the window's design has the item.
+    if (objectName.isEmpty() || !m_menu
+        || (!m_menu->designs(objectName) && !img_c->findChild<SkinButton *>(objectName))) {
+        qWarning("the main window has no menu item or button \"%s\"", qPrintable(objectName));
+        return false;
+    }
+    Served &served = m_served[objectName];
+    ++served.times;
+    if (served.times > 1) {
+        qWarning("the command \"%s\" is served already", qPrintable(objectName));
+        return false;
+    }
+    served.receiver = receiver;
+    served.handler = std::move(handler);
+    return true;
+}
+
+int TFormMain::servedTimes(const QString &objectName) const
+{
+    return m_served.value(objectName).times;
+}
+
+bool TFormMain::isIdleCommand(const QString &objectName) const
+{
+    return m_idle.contains(objectName);
+}
+
+QList<QObject *> TFormMain::commandControls() const
+{
+    QList<QObject *> controls;
+    for (QMenu *menu : m_menu->menus()) {
+        for (QAction *action : menu->findChildren<QAction *>()) {
+            if (!action->isSeparator() && !action->menu() && !action->objectName().isEmpty())
+                controls.append(action);
+        }
+    }
+    for (SkinButton *button : img_c->findChildren<SkinButton *>())
+        controls.append(button);
+    return controls;
+}
+
+// Every menu item and button goes to runCommand; what it does is looked up
+// when it is used, so a command may be served before or after its menu is made.
+void TFormMain::bindCommands()
+{
+    for (QObject *control : commandControls()) {
+        if (control->property("lzBound").toBool())
+            continue;
+        control->setProperty("lzBound", true);
+        const QString name = control->objectName();
+        if (auto *action = qobject_cast<QAction *>(control))
+            connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+        else if (auto *button = qobject_cast<QAbstractButton *>(control))
+            connect(button, &QAbstractButton::clicked, this, [this, name] { runCommand(name); });
+    }
+}
+
+void TFormMain::runCommand(const QString &objectName)
+{
+    const auto served = m_served.constFind(objectName);
+    if (served == m_served.constEnd() || !served->handler || !served->receiver)
+        return;
+    // The handler may close the window; it runs on a copy.
+    const std::function<void()> handler = served->handler;
+    handler();
 }
 
 // Rebuilds the address bar's list from the store, frequently used pages first;
@@ -233,34 +310,25 @@ void TFormMain::P_Cdzl()
     cmbAddr->clearEditText();
 }
 
-// Records the page of the clicked tab, once per tab caption. The favourites
-// lookup page is recorded, shown and offered without the password it carries.
+// Records the page of the clicked tab, once per tab caption.
 void TFormMain::P_TimeAddUrl()
 {
-    if (PclParent->currentWidget() == TabSheet1)
-        return;
-    const int page = PclParent->currentIndex();
-    if (page < 0)
-        return;
-    const int i = page - 1;
-    if (i >= TabManager->FrameList.size() || !TabManager->FrameList.at(i)->WebAction)
-        return;
-    const QString title = PclParent->tabText(page);
-    const QString address = VisitRecords::recordedAddress(TabManager->FrameList.at(i)->WebAction->LocationURL(),
-                                                           m_serviceSite);
-    const QString item = title + AddressRules::DoubleBar + address;
+    m_visits->recordCurrentTab();
+}
+
+bool TFormMain::currentVisit(QString *caption, QString *address) const
+{
+    const TTab tab = TabManager ? TabManager->currentTab() : TTab();
+    if (!TDownloadIEInterface::takesPageCommands(tab) || !tab.browser())
+        return false;
+    *caption = PclParent->tabText(PclParent->indexOf(tab.sheet));
+    *address = tab.browser()->LocationURL();
+    return true;
+}
+
+void TFormMain::leaveItem(const QString &item)
+{
     TabManager->PendingUrl = item;
-    try {
-        if (!Dm->findByTitle(title)) {
-            cmbAddr->setEditText(item);
-            cmbAddr->addItem(item);
-            Dm->insertVisit(title, address);
-        } else {
-            cmbAddr->setEditText(item);
-        }
-    } catch (const std::exception &e) {
-        m_storeNotices->visitNotRecorded(e);
-    }
 }
 
 void TFormMain::buildChrome()
@@ -380,25 +448,11 @@ void TFormMain::buildChrome()
     for (const auto &[widget, name] : names)
         widget->setObjectName(QLatin1String(name));
 
-    connect(SpeedButton1, &QAbstractButton::clicked, this, &TFormMain::SpeedButton1Click);
-    connect(bbtnBack, &QAbstractButton::clicked, this, &TFormMain::bbtnBackClick);
-    connect(bbtnUp, &QAbstractButton::clicked, this, &TFormMain::bbtnUpClick);
-    connect(bbtnStop, &QAbstractButton::clicked, this, &TFormMain::bbtnStopClick);
-    connect(bbtnRefresh, &QAbstractButton::clicked, this, &TFormMain::bbtnRefreshClick);
     connect(cmbAddr->lineEdit(), &QLineEdit::returnPressed, this, &TFormMain::cmbAddrKeyPress);
-    connect(bbtnFind, &QAbstractButton::clicked, this, &TFormMain::bbtnFindClick);
-    connect(btnScdq, &QAbstractButton::clicked, this, &TFormMain::btnScdqClick);
-    connect(btnZtt, &QAbstractButton::clicked, this, &TFormMain::btnZttClick);
-    connect(suiImageButton4, &QAbstractButton::clicked, this, &TFormMain::suiImageButton4Click);
-    connect(btnzxh, &QAbstractButton::clicked, this, &TFormMain::btnzxhClick);
-    connect(btnzdd, &QAbstractButton::clicked, this, &TFormMain::btnzddClick);
-    connect(btnzdh, &QAbstractButton::clicked, this, &TFormMain::btnzdhClick);
-    connect(suiImageButton13, &QAbstractButton::clicked, this, &TFormMain::suiImageButton13Click);
-    connect(suiImageButton1, &QAbstractButton::clicked, this, &TFormMain::suiImageButton1Click);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
-    connect(PclParent, &QTabWidget::currentChanged, this, [this](int page) {
-        ActiveFrameIndex = page - 1;
+    connect(PclParent, &QTabWidget::currentChanged, this, [this] {
+        ActiveFrameIndex = TabManager ? TabManager->activeFrameIndex() : -1;
         showCurrentFrameStatus();
     });
     connect(PclParent->strip(), &TabStrip::middleClicked, this, &TFormMain::tabMiddleClicked);
@@ -407,20 +461,37 @@ void TFormMain::buildChrome()
             [this](const QPoint &pos) { m_menu->suiPopupMenu1->popup(PclParent->strip()->mapToGlobal(pos)); });
 }
 
+// The menu items and buttons that do nothing on purpose, and what the user
+// sees of them.
+const char *const TFormMain::IdleCommands[5] = {
+    // "查看" → "后退" and "向前": the menu closes and the page stays where it
+    // is; the toolbar's back and forward buttons go back and forward.
+    "N3", "N4",
+    // "文件" → "保存": hidden; the user never sees it.
+    "N57",
+    // "收藏" → "收藏当前页" and the star button of the same hint: the menu
+    // closes, nothing is filed and nothing is said.
+    "N78", "btnScdq",
+};
+
 void TFormMain::connectMenu()
 {
     m_menu = new TMainMenu(this);
     const std::pair<const char *, void (TFormMain::*)()> handlers[] = {
-        {"N56", &TFormMain::N56Click}, {"N57", &TFormMain::N57Click}, {"N58", &TFormMain::N58Click},
+        {"SpeedButton1", &TFormMain::SpeedButton1Click}, {"bbtnBack", &TFormMain::bbtnBackClick},
+        {"bbtnUp", &TFormMain::bbtnUpClick}, {"bbtnStop", &TFormMain::bbtnStopClick},
+        {"bbtnRefresh", &TFormMain::bbtnRefreshClick}, {"bbtnFind", &TFormMain::bbtnFindClick},
+        {"btnZtt", &TFormMain::btnZttClick}, {"suiImageButton4", &TFormMain::suiImageButton4Click},
+        {"btnzxh", &TFormMain::btnzxhClick}, {"btnzdd", &TFormMain::btnzddClick}, {"btnzdh", &TFormMain::btnzdhClick},
+        {"suiImageButton13", &TFormMain::suiImageButton13Click}, {"suiImageButton1", &TFormMain::suiImageButton1Click},
+        {"N56", &TFormMain::N56Click}, {"N58", &TFormMain::N58Click},
         {"N59", &TFormMain::N59Click}, {"N60", &TFormMain::N60Click}, {"N62", &TFormMain::N62Click},
         {"N63", &TFormMain::N63Click}, {"N64", &TFormMain::N64Click},
         {"N65", &TFormMain::N65Click}, {"N66", &TFormMain::N66Click}, {"N67", &TFormMain::N67Click},
         {"N69", &TFormMain::N69Click}, {"N70", &TFormMain::N70Click},
         {"N72", &TFormMain::N72Click}, {"N73", &TFormMain::N73Click}, {"N74", &TFormMain::N74Click},
         {"N75", &TFormMain::N75Click}, {"N76", &TFormMain::N76Click},
-        {"N3", &TFormMain::N3Click}, {"N4", &TFormMain::N4Click}, {"N5", &TFormMain::N5Click},
-        {"N6", &TFormMain::N6Click},
-        {"N78", &TFormMain::N78Click},
+        {"N5", &TFormMain::N5Click}, {"N6", &TFormMain::N6Click},
         {"Ping1", &TFormMain::Ping1Click},
         {"N55", &TFormMain::N55Click},
         {"C1", &TFormMain::C1Click}, {"N9", &TFormMain::N9Click},
@@ -428,7 +499,10 @@ void TFormMain::connectMenu()
         {"e50", &TFormMain::e50Click},
     };
     for (const auto &[name, handler] : handlers)
-        connect(m_menu->item(QLatin1String(name)), &QAction::triggered, this, handler);
+        serve(QLatin1String(name), this, [this, handler = handler] { (this->*handler)(); });
+    for (const char *name : IdleCommands)
+        m_idle.insert(QLatin1String(name));
+    bindCommands();
 
     for (SkinButton *b : {btnZtt, btnqc}) {
         b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -493,7 +567,7 @@ void TFormMain::FormCreate()
 // list's item height and the default text.
 void TFormMain::FormShow()
 {
-    if (!QFileInfo::exists(m_dataPath + QStringLiteral("lzdat.dll"))) {
+    if (!QFileInfo::exists(m_dataPath + QLatin1String(TDm::StoreFileName))) {
         setBackgroundPicture(Pictures::backgroundDrawing(Pictures::Designed));
         // No owner: the box stands in the middle of the screen, not on a
         // window that is still taking its place.
@@ -512,11 +586,8 @@ void TFormMain::FormShow()
         } catch (const std::exception &e) {
             errors << QStringLiteral("地址栏列表：") + QString::fromUtf8(e.what());
         }
-        try {
-            m_records->applyStoredBackground();
-        } catch (const std::exception &e) {
-            errors << QStringLiteral("背景图片：") + QString::fromUtf8(e.what());
-        }
+        for (TSubsystem *subsystem : std::as_const(m_subsystems))
+            subsystem->windowShown(errors);
         m_storeNotices->tellStartupErrors(errors);
     }
     if (!img_c->hasPicture())
@@ -590,7 +661,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_records->exitRoutine()) {
+    if (mayExit()) {
         m_ending = true;
         event->accept();
         emit programEnded();
@@ -634,7 +705,7 @@ void TFormMain::suiImageButton13Click()
 
 void TFormMain::C1Click()
 {
-    ActiveFrameIndex = PclParent->currentIndex() - 1;
+    ActiveFrameIndex = TabManager->activeFrameIndex();
     TabManager->CloseCurrentTab();
 }
 
@@ -666,9 +737,7 @@ void TFormMain::PclParentClick()
 // Go: the address-bar address always opens in a new tab.
 void TFormMain::bbtnFindClick()
 {
-    TabManager->PendingUrl = addressBarAddress();
-    TabManager->AddTab();
-    TabManager->GetNewTabDispatch();
+    openInNewTab(addressBarAddress());
 }
 
 void TFormMain::cmbAddrKeyPress()
@@ -683,18 +752,15 @@ void TFormMain::N56Click()
 
 WebBrowser *TFormMain::activeAddedBrowser()
 {
-    ActiveFrameIndex = PclParent->currentIndex() - 1;
-    if (ActiveFrameIndex < 0 || ActiveFrameIndex >= TabManager->FrameList.size())
-        return nullptr;
-    return TabManager->FrameList.at(ActiveFrameIndex)->WebAction;
+    ActiveFrameIndex = TabManager->activeFrameIndex();
+    return TabManager->pageCommandBrowser();
 }
 
 // Back, forward, stop and refresh act on the active tab, the first one included.
 WebBrowser *TFormMain::activeBrowser()
 {
-    if (PclParent->currentWidget() == TabSheet1)
-        return FrameWebBrowserDefault->WebAction;
-    return activeAddedBrowser();
+    ActiveFrameIndex = TabManager->activeFrameIndex();
+    return TabManager->currentTab().browser();
 }
 
 void TFormMain::bbtnBackClick()
@@ -734,7 +800,7 @@ void TFormMain::N6Click()
 // "退出" and the close button.
 void TFormMain::N55Click()
 {
-    if (!m_records->exitRoutine())
+    if (!mayExit())
         return;
     delete TabManager;
     TabManager = nullptr;
@@ -743,8 +809,11 @@ void TFormMain::N55Click()
     emit programEnded();
 }
 
-void TFormMain::N3Click() {}
-void TFormMain::N4Click() {}
-void TFormMain::btnScdqClick() {}
-void TFormMain::N78Click() {}
-void TFormMain::N57Click() {}
+bool TFormMain::mayExit()
+{
+    for (TSubsystem *subsystem : std::as_const(m_subsystems)) {
+        if (!subsystem->mayExit())
+            return false;
+    }
+    return true;
+}

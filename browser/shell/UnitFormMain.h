@@ -1,11 +1,16 @@
 #pragma once
 
+#include "browser/records/VisitRecords.h"
 #include "browser/shell/MainHost.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -16,10 +21,9 @@ class SkinButton;
 class TabControl;
 class TDm;
 class TDownloadIEInterface;
-class TFavouritesCommands;
 class TMainMenu;
-class TRecordsCommands;
 class TStoreNotices;
+class TVisitRecorder;
 class PageDialogs;
 class WebBrowser;
 class WebContext;
@@ -28,7 +32,7 @@ class WebContext;
 // tab manager, the address bar and the page commands; the subsystems' commands
 // objects serve their own menu items through TMainHost. Its controls are its
 // own: others find them by object name.
-class TFormMain : public QWidget, public TFrameHost, public TMainHost
+class TFormMain : public QWidget, public TFrameHost, public TMainHost, private TVisitedTabs
 {
     Q_OBJECT
 public:
@@ -61,13 +65,24 @@ public:
     // A notice of a command: shown in the status bar at once.
     void showStatus(const QString &text) override;
     QWidget *dialogOwner() override { return this; }
-    QObject *commandSource(const QString &objectName) const override;
+    bool serveCommand(TCommand command, QObject *receiver, std::function<void()> handler) override;
+    QObject *commandSource(TCommand command) const override;
     void refreshAddressList() override { P_Cdzl(); }
 
     // What pages ask of the user (dialogs, find bar, downloads).
     PageDialogs *pageDialogs() const { return Dialogs; }
     // The active page index minus 1: -1 on the first tab.
     int activeFrameIndex() const { return ActiveFrameIndex; }
+
+    // The commands' table. Every menu item and button of the window, its own
+    // and the subsystems' (never the submenus and separators).
+    QList<QObject *> commandControls() const;
+    // How often the item or button of this object name was served (once is
+    // right; a second serving is refused), and whether it does nothing on
+    // purpose.
+    int servedTimes(const QString &objectName) const;
+    bool isIdleCommand(const QString &objectName) const;
+    static const char *const IdleCommands[5];
 
     // Procedures of the window.
     void P_Cdzl();
@@ -110,9 +125,6 @@ private slots:
     void bbtnRefreshClick();
     void N5Click();
     void N6Click();
-    void N3Click();
-    void N4Click();
-    void btnScdqClick();
     // Page commands.
     void N58Click();
     void N62Click();
@@ -123,7 +135,6 @@ private slots:
     void N67Click();
     void N69Click();
     void N70Click();
-    void N57Click();
     void N72Click();
     void N73Click();
     void N74Click();
@@ -137,8 +148,6 @@ private slots:
     void Ping1Click();
     // Exit.
     void N55Click();
-    // Favourite the current page.
-    void N78Click();
     // Keys.
     void focusAddressBar();
     void findInActivePage();
@@ -152,6 +161,15 @@ private slots:
     void btnZttClick();
 
 private:
+    // Serves the item or button of this object name (see serveCommand).
+    bool serve(const QString &objectName, QObject *receiver, std::function<void()> handler);
+    // Connects every item and button not yet bound to runCommand.
+    void bindCommands();
+    void runCommand(const QString &objectName);
+    // The window's own menu item or button of this object name.
+    QObject *control(const QString &objectName) const;
+    // Every subsystem agrees that the program may end.
+    bool mayExit();
     void FormCreate();
     void FormShow();
     void buildChrome();
@@ -183,8 +201,23 @@ private:
     void textSizeItemClick(unsigned level);
     // The text-size marks: exactly one, on the level last applied.
     void markTextSize(int level);
-    // Page zoom of the zoom items: the mark, the page, the button's caption.
-    void zoomItemClick(QAction *item, double factor, const QString &caption);
+    // The zoom menu's items, smallest first: the item, its factor and the
+    // caption the zoom button takes.
+    struct ZoomItem
+    {
+        const char *name;
+        double factor;
+        const char *caption;
+    };
+    static const ZoomItem ZoomItems[4];
+    // Page zoom of the zoom item ZoomItems[i]: the mark, the page, the button's caption.
+    void zoomItemClick(int i);
+    // Ctrl+Shift+T: the added tab closed last comes back.
+    void reopenClosedTab();
+
+    // TVisitedTabs: the current tab's caption and address for the visit recorder.
+    bool currentVisit(QString *caption, QString *address) const override;
+    void leaveItem(const QString &item) override;
 
     TDownloadIEInterface *TabManager = nullptr;
     QString AppPath;
@@ -230,9 +263,17 @@ private:
     QString m_serviceSite;
     QWebEngineProfile *m_profile = nullptr;
     WebContext *m_context = nullptr;
-    TRecordsCommands *m_records = nullptr;
-    TStoreNotices *m_storeNotices = nullptr;
-    TFavouritesCommands *m_favourites = nullptr;
+    // The subsystems that take part in the window's life (shown, exit).
+    QList<TSubsystem *> m_subsystems;
+    struct Served
+    {
+        int times = 0;
+        QPointer<QObject> receiver;
+        std::function<void()> handler;
+    };
+    QHash<QString, Served> m_served;
+    QSet<QString> m_idle;    TStoreNotices *m_storeNotices = nullptr;
+    TVisitRecorder *m_visits = nullptr;
     int m_textSizeLevel = 2;
     // The modeless dialogs a minimise took down, shown again on restore.
     QList<QPointer<QWidget>> m_hiddenByMinimise;

@@ -21,16 +21,12 @@ void TFormMain::setUpPageCommands()
     Dialogs = new PageDialogs(m_context, this);
 }
 
-// The eight commands of the File and Edit menus: nothing on the first tab,
-// failures swallowed.
+// The eight commands of the File and Edit menus: nothing on the first tab; a
+// command the page refuses tells the user nothing and goes to the log.
 static void execOnActiveTab(WebBrowser *browser, int command)
 {
-    if (!browser)
-        return;
-    try {
-        browser->ExecWB(command, WebBrowser::PromptUser);
-    } catch (...) {
-    }
+    if (browser && !browser->ExecWB(command, WebBrowser::PromptUser))
+        qWarning("the page did not take command %d", command);
 }
 
 void TFormMain::N58Click()
@@ -93,7 +89,7 @@ void TFormMain::markTextSize(int level)
 void TFormMain::textSizeItemClick(unsigned level)
 {
     markTextSize(m_textSizeLevel);
-    if (PclParent->currentWidget() == TabSheet1)
+    if (!TDownloadIEInterface::takesPageCommands(TabManager->currentTab()))
         return;
     P_WebFont(level);
 }
@@ -126,47 +122,51 @@ void TFormMain::N76Click()
 // Text size of the active tab's page (ActiveFrameIndex as last refreshed).
 void TFormMain::P_WebFont(unsigned level)
 {
-    if (PclParent->currentWidget() == TabSheet1 || level > 4)
+    if (level > 4)
         return;
-    try {
-        if (ActiveFrameIndex < 0 || ActiveFrameIndex >= TabManager->FrameList.size())
-            return;
-        WebBrowser *browser = TabManager->FrameList.at(ActiveFrameIndex)->WebAction;
-        if (browser && browser->ExecWB(WebBrowser::CmdZoom, WebBrowser::DontPromptUser, int(level)))
-            markTextSize(int(level));
-    } catch (...) {
-    }
+    WebBrowser *browser = TabManager->pageCommandBrowser();
+    if (!browser)
+        return;
+    // A refused size tells the user nothing; the marks stay as they were.
+    if (browser->ExecWB(WebBrowser::CmdZoom, WebBrowser::DontPromptUser, int(level)))
+        markTextSize(int(level));
+    else
+        qWarning("the page did not take text size %u", level);
 }
 
-void TFormMain::zoomItemClick(QAction *item, double factor, const QString &caption)
+const TFormMain::ZoomItem TFormMain::ZoomItems[4] = {
+    {"e50", 0.5, "   50%"}, {"e100", 1.0, "   100%"}, {"e150", 1.5, "   150%"}, {"e200", 2.0, "   200%"}};
+
+void TFormMain::zoomItemClick(int i)
 {
-    item->setChecked(true);
+    const ZoomItem &zoom = ZoomItems[i];
+    m_menu->item(QLatin1String(zoom.name))->setChecked(true);
     WebBrowser *browser = activeAddedBrowser();
     if (!browser)
         return;
-    browser->setPageZoom(factor);
-    suiImageButton4->setText(caption);
+    browser->setPageZoom(zoom.factor);
+    suiImageButton4->setText(QLatin1String(zoom.caption));
     layoutChrome();
 }
 
 void TFormMain::e200Click()
 {
-    zoomItemClick(m_menu->e200, 2.0, QStringLiteral("   200%"));
+    zoomItemClick(3);
 }
 
 void TFormMain::e150Click()
 {
-    zoomItemClick(m_menu->e150, 1.5, QStringLiteral("   150%"));
+    zoomItemClick(2);
 }
 
 void TFormMain::e100Click()
 {
-    zoomItemClick(m_menu->e100, 1.0, QStringLiteral("   100%"));
+    zoomItemClick(1);
 }
 
 void TFormMain::e50Click()
 {
-    zoomItemClick(m_menu->e50, 0.5, QStringLiteral("   50%"));
+    zoomItemClick(0);
 }
 
 void TFormMain::suiImageButton4Click()

@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 
 #include <initializer_list>
+#include <iterator>
 
 void TFormMain::setUpKeys()
 {
@@ -32,6 +33,7 @@ void TFormMain::setUpKeys()
     };
     keys("keyAddressBar", {Qt::CTRL | Qt::Key_L, Qt::ALT | Qt::Key_D, Qt::Key_F6}, [this] { focusAddressBar(); });
     keys("keyCloseTab", {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_F4}, [this] { C1Click(); });
+    keys("keyReopenTab", {Qt::CTRL | Qt::SHIFT | Qt::Key_T}, [this] { reopenClosedTab(); });
     keys("keyNextTab", {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown}, [this] { nextTab(1); });
     keys("keyPreviousTab", {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab,
                             Qt::CTRL | Qt::Key_PageUp},
@@ -112,42 +114,27 @@ void TFormMain::nextTab(int step)
 // item had been chosen.
 void TFormMain::zoomStep(int direction)
 {
-    struct Step {
-        double factor;
-        void (TFormMain::*choose)();
-        QAction *item;
-    };
-    const Step steps[] = {{0.5, &TFormMain::e50Click, m_menu->e50},
-                          {1.0, &TFormMain::e100Click, m_menu->e100},
-                          {1.5, &TFormMain::e150Click, m_menu->e150},
-                          {2.0, &TFormMain::e200Click, m_menu->e200}};
+    const int count = int(std::size(ZoomItems));
     double current = 1.0;
     if (WebBrowser *browser = activeAddedBrowser()) {
         current = browser->pageZoom();
     } else {
-        for (const Step &s : steps) {
-            if (s.item->isChecked())
-                current = s.factor;
+        for (const ZoomItem &zoom : ZoomItems) {
+            if (m_menu->item(QLatin1String(zoom.name))->isChecked())
+                current = zoom.factor;
         }
     }
-    const Step *chosen = nullptr;
     if (direction > 0) {
-        for (const Step &s : steps) {
-            if (s.factor > current + 0.001) {
-                chosen = &s;
-                break;
-            }
+        for (int i = 0; i < count; ++i) {
+            if (ZoomItems[i].factor > current + 0.001)
+                return zoomItemClick(i);
         }
     } else {
-        for (auto it = std::rbegin(steps); it != std::rend(steps); ++it) {
-            if (it->factor < current - 0.001) {
-                chosen = &*it;
-                break;
-            }
+        for (int i = count - 1; i >= 0; --i) {
+            if (ZoomItems[i].factor < current - 0.001)
+                return zoomItemClick(i);
         }
     }
-    if (chosen)
-        (this->*chosen->choose)();
 }
 
 // F11 turns the window's full screen on and off; a page's own full screen is
@@ -184,11 +171,15 @@ void TFormMain::keyPressEvent(QKeyEvent *event)
 // A middle click closes the tab under the mouse; the first tab never closes.
 void TFormMain::tabMiddleClicked(int page)
 {
-    if (page <= 0 || page >= PclParent->count())
-        return;
-    QWidget *sheet = PclParent->widget(page);
-    if (TFrameWebBrowser *frame = sheet->findChild<TFrameWebBrowser *>(QString(), Qt::FindDirectChildrenOnly))
-        TabManager->CloseFrameTab(frame);
+    const TTab tab = TabManager->tabOfSheet(PclParent->widget(page));
+    if (TDownloadIEInterface::takesPageCommands(tab))
+        TabManager->CloseFrameTab(tab.frame);
+}
+
+// Ctrl+Shift+T: the added tab closed last opens again where it stood.
+void TFormMain::reopenClosedTab()
+{
+    TabManager->ReopenClosedTab();
 }
 
 void TFormMain::tabClosed()

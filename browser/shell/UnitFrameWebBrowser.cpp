@@ -25,7 +25,6 @@ TFrameWebBrowser::TFrameWebBrowser(TFrameHost *host, QWidget *parent)
     connect(WebAction, &WebBrowser::StatusTextChange, this, &TFrameWebBrowser::WebActionStatusTextChange);
     connect(WebAction, &WebBrowser::ProgressChange, this, &TFrameWebBrowser::WebActionProgressChange);
     connect(WebAction, &WebBrowser::BeforeNavigate2, this, &TFrameWebBrowser::WebActionBeforeNavigate2);
-    connect(WebAction, &WebBrowser::DocumentComplete, this, &TFrameWebBrowser::WebActionDocumentComplete);
     connect(WebAction, &WebBrowser::WindowClosing, this, &TFrameWebBrowser::WebActionWindowClosing);
 }
 
@@ -61,7 +60,7 @@ void TFrameWebBrowser::WebActionNewWindow2(WebBrowser **newBrowser, bool *cancel
     if (!tabs)
         return;
     // A tab on its way out opens nothing.
-    if (WebAction->Tag() != 0 && !tabs->FrameList.contains(this)) {
+    if (tabs->tabOf(this).isNull()) {
         *cancel = true;
         return;
     }
@@ -113,11 +112,6 @@ void TFrameWebBrowser::WebActionBeforeNavigate2(const QUrl &)
 {
     // Navigation is never cancelled. The next page starts with no refusal.
     m_newWindowBlocked = false;
-}
-
-void TFrameWebBrowser::WebActionDocumentComplete(const QUrl &)
-{
-    // The control always fills its frame; nothing to lay out again.
 }
 
 // The page closed its own window: its own tab closes. The first tab never

@@ -64,7 +64,6 @@ private slots:
     void WebActionStatusTextChange(const QString &text);
     void WebActionProgressChange(int progress, int maximum);
     void WebActionBeforeNavigate2(const QUrl &url);
-    void WebActionDocumentComplete(const QUrl &url);
     void WebActionWindowClosing();
 
 private:

@@ -1,5 +1,6 @@
 #include "browser/update/UpdateCommands.h"
 
+#include "browser/common/ProductNames.h"
 #include "browser/shell/MainHost.h"
 #include "browser/update/UpdateTexts.h"
 #include "browser/update/sj.h"
@@ -20,13 +21,11 @@
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("岚舟Browser");
-
 // The store could not be opened at start-up; the user was told why then.
 std::string storeUnusable(const QString &appPath)
 {
     return QStringLiteral("本地数据文件“%1”无法打开。")
-            .arg(QDir::toNativeSeparators(appPath + QStringLiteral("lzdat.dll")))
+            .arg(QDir::toNativeSeparators(appPath + QLatin1String(TDm::StoreFileName)))
             .toUtf8()
             .toStdString();
 }
@@ -36,7 +35,7 @@ std::string storeUnusable(const QString &appPath)
 TUpdateCommands::TUpdateCommands(TMainHost &host, const QByteArray &publicKey, QObject *parent)
     : QObject(parent), m_host(host), m_publicKey(publicKey.isEmpty() ? QByteArray(kUpdatePublicKey) : publicKey)
 {
-    m_host.connectCommand(QStringLiteral("N85"), this, &TUpdateCommands::N85Click);
+    m_host.connectCommand(TCommand::N85, this, &TUpdateCommands::N85Click);
 }
 
 TUpdateCommands::~TUpdateCommands()
@@ -50,7 +49,7 @@ TUpdateCommands::~TUpdateCommands()
 
 void TUpdateCommands::setCommandEnabled(bool enabled)
 {
-    if (auto *action = qobject_cast<QAction *>(m_host.commandSource(QStringLiteral("N85"))))
+    if (auto *action = qobject_cast<QAction *>(m_host.commandSource(TCommand::N85)))
         action->setEnabled(enabled);
 }
 
@@ -200,5 +199,5 @@ void TUpdateCommands::showNotice(const QString &text)
 
 void TUpdateCommands::showError(const QString &text)
 {
-    MessageBox::show(m_host.dialogOwner(), text, kAppTitle, QMessageBox::Critical);
+    MessageBox::show(m_host.dialogOwner(), text, AppTitle, QMessageBox::Critical);
 }

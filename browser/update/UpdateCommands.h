@@ -2,6 +2,8 @@
 // server whether this browser is current and starts the updater when not.
 #pragma once
 
+#include "browser/shell/MainHost.h"
+
 #include "browser/update/UpdateCheck.h"
 
 #include <QByteArray>
@@ -12,9 +14,8 @@
 
 class QAction;
 class QThread;
-class TMainHost;
 
-class TUpdateCommands : public QObject
+class TUpdateCommands : public QObject, public TSubsystem
 {
     Q_OBJECT
 public:

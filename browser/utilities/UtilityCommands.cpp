@@ -5,29 +5,17 @@
 #include "browser/utilities/about.h"
 #include "browser/utilities/ping.h"
 
-#include <QAbstractButton>
-#include <QAction>
 
 TUtilityCommands::TUtilityCommands(TMainHost &host, QObject *parent)
     : QObject(parent), m_host(host)
 {
-    serve(QStringLiteral("suiImageButton10"), &TUtilityCommands::suiImageButton10Click);
-    serve(QStringLiteral("N11"), &TUtilityCommands::N11Click);
-    serve(QStringLiteral("N7"), &TUtilityCommands::N7Click);
-    serve(QStringLiteral("N82"), &TUtilityCommands::N82Click);
-    serve(QStringLiteral("N83"), &TUtilityCommands::N83Click);
-    serve(QStringLiteral("N2"), &TUtilityCommands::N2Click);
-    serve(QStringLiteral("Internet2"), &TUtilityCommands::Internet2Click);
-}
-
-template<typename Handler>
-void TUtilityCommands::serve(const QString &source, Handler handler)
-{
-    QObject *control = m_host.commandSource(source);
-    if (auto *action = qobject_cast<QAction *>(control))
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    else if (auto *button = qobject_cast<QAbstractButton *>(control))
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    m_host.connectCommand(TCommand::suiImageButton10, this, &TUtilityCommands::suiImageButton10Click);
+    m_host.connectCommand(TCommand::N11, this, &TUtilityCommands::N11Click);
+    m_host.connectCommand(TCommand::N7, this, &TUtilityCommands::N7Click);
+    m_host.connectCommand(TCommand::N82, this, &TUtilityCommands::N82Click);
+    m_host.connectCommand(TCommand::N83, this, &TUtilityCommands::N83Click);
+    m_host.connectCommand(TCommand::N2, this, &TUtilityCommands::N2Click);
+    m_host.connectCommand(TCommand::Internet2, this, &TUtilityCommands::Internet2Click);
 }
 
 TfrmP *TUtilityCommands::suiImageButton10Click()

@@ -2,14 +2,15 @@
 // toolbar, the launchers of the "工具" menu and the about box of "帮助".
 #pragma once
 
+#include "browser/shell/MainHost.h"
+
 #include <QObject>
 #include <QString>
 
-class TMainHost;
 class TfrmP;
 class Tfrmabout;
 
-class TUtilityCommands : public QObject
+class TUtilityCommands : public QObject, public TSubsystem
 {
     Q_OBJECT
 public:
@@ -29,8 +30,5 @@ public:
     void Internet2Click();
 
 private:
-    template<typename Handler>
-    void serve(const QString &source, Handler handler);
-
     TMainHost &m_host;
 };

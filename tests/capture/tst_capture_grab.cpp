@@ -3,7 +3,8 @@
 // would prove nothing). A window of ours paints a known pattern at a known
 // place; both capture ways must hold exactly its pixels. With QT_SCALE_FACTOR
 // set the same holds at that scale.
-#include "FakeMainHost.h"
+#include "tests/common/FakeMainHost.h"
+#include "tests/common/PaintWait.h"
 
 #include "browser/capture/CaptureCommands.h"
 #include "browser/capture/CapturePicture.h"
@@ -154,7 +155,7 @@ private slots:
         QVERIFY(showOnScreen(host));
         QVERIFY(showOnScreen(patternWindow));
         place = QRect((QPointF(patternWindow->geometry().topLeft()) * dpr).toPoint(), known.size());
-        QTest::qWait(0);
+        QVERIFY(waitForPaint(patternWindow));
     }
 
     void cleanupTestCase()
@@ -182,14 +183,14 @@ private slots:
 
     void wholeScreen()
     {
-        host->MenuItem7->trigger();
+        host->trigger(TCommand::MenuItem7);
         QVERIFY(host->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(wholePreview() && wholePreview()->isVisible(), Patience);
         QVERIFY(messages.isEmpty());
         QCOMPARE(wholePreview()->imgTbSave->picture().copy(place), known);
         QTRY_VERIFY_WITH_TIMEOUT(host->isVisible(), Patience);
         QTRY_VERIFY_WITH_TIMEOUT(host->windowState() & Qt::WindowMaximized, Patience);
-        QTest::qWait(300);
+        QVERIFY(waitForPaint(wholePreview()));
         shoot(QStringLiteral("whole-screen-preview"));
         wholePreview()->suiImageButton2->click();
         host->showNormal();
@@ -212,7 +213,7 @@ private slots:
     {
         QFETCH(QPoint, first);
         QFETCH(QPoint, second);
-        host->MenuItem8->trigger();
+        host->trigger(TCommand::MenuItem8);
         QTRY_VERIFY_WITH_TIMEOUT(frmQy() && frmQy()->isVisible(), Patience);
         QVERIFY(messages.isEmpty());
         TfrmQy *qy = frmQy();
@@ -231,7 +232,7 @@ private slots:
             && qEnvironmentVariableIsSet("LZ_CAPTURE_SHOTS")) {
             // The live pattern stands above the frozen one; out of the way.
             patternWindow->hide();
-            QTest::qWait(300);
+            QVERIFY(waitForPaint(qy));
             shoot(QStringLiteral("region-window-band"));
             patternWindow->show();
             QVERIFY(QTest::qWaitForWindowExposed(patternWindow, Patience));
@@ -246,7 +247,7 @@ private slots:
         QCOMPARE(preview->imgTbSave->picture(), screenPicture.copy(place));
         if (QTest::currentDataTag() == QLatin1String("top left to bottom right")) {
             QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
-            QTest::qWait(300);
+            QVERIFY(waitForPaint(preview));
             shoot(QStringLiteral("region-preview"));
         }
         preview->suiImageButton2->click();

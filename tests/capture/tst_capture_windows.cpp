@@ -1,6 +1,7 @@
 // The capture windows against a stand-in main window and a screen picture the
 // test makes: both capture ways, the selection, saving and its failures.
-#include "FakeMainHost.h"
+#include "tests/common/DeliveredStore.h"
+#include "tests/common/FakeMainHost.h"
 
 #include "browser/capture/CaptureCommands.h"
 #include "browser/capture/CapturePicture.h"
@@ -60,7 +61,7 @@ private:
     // "区域" and the region window shown with the test's screen.
     TfrmQy *captureRegion()
     {
-        host->MenuItem8->trigger();
+        host->trigger(TCommand::MenuItem8);
         TfrmQy *qy = frmQy();
         if (!qy)
             return nullptr;
@@ -119,7 +120,7 @@ private slots:
     // maximised although it was in its normal size.
     void wholeScreen()
     {
-        host->MenuItem7->trigger();
+        host->trigger(TCommand::MenuItem7);
         QVERIFY(host->isHidden());
         QTRY_VERIFY(wholePreview() && wholePreview()->isVisible());
         TfrmtbSave *preview = wholePreview();
@@ -137,7 +138,7 @@ private slots:
         // "取肖" hides it; the next capture reuses it.
         preview->suiImageButton2->click();
         QVERIFY(preview->isHidden());
-        host->MenuItem7->trigger();
+        host->trigger(TCommand::MenuItem7);
         QTRY_VERIFY(preview->isVisible());
         QCOMPARE(host->findChildren<TfrmtbSave *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     }
@@ -266,7 +267,7 @@ private slots:
         QPushButton *saveButton = nullptr;
         QWidget *shown = nullptr;
         if (window == QLatin1String("whole")) {
-            host->MenuItem7->trigger();
+            host->trigger(TCommand::MenuItem7);
             QTRY_VERIFY(wholePreview() && wholePreview()->isVisible());
             saveButton = wholePreview()->suiImageButton1;
             shown = wholePreview();
@@ -331,7 +332,7 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
             QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
         }
-        host->MenuItem7->trigger();
+        host->trigger(TCommand::MenuItem7);
         QTRY_VERIFY(wholePreview() && wholePreview()->isVisible());
         answer = path;
         wholePreview()->suiImageButton1->click();
@@ -348,8 +349,7 @@ private slots:
     void mainWindowMenu()
     {
         QTemporaryDir appDir;
-        QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"),
-                            appDir.filePath(QStringLiteral("lzdat.dll"))));
+        QVERIFY(copyDeliveredStore(appDir.path()));
         TFormMain main(appDir.path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:9"));
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -370,14 +370,14 @@ private slots:
     void grabFails()
     {
         grabWorks = false;
-        host->MenuItem7->trigger();
+        host->trigger(TCommand::MenuItem7);
         QTRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().text, QStringLiteral("截图失败：当前桌面不允许程序截取屏幕。"));
         QVERIFY(!wholePreview() || wholePreview()->isHidden());
         QVERIFY(host->isVisible());
         QVERIFY(host->windowState() & Qt::WindowMaximized);
 
-        host->MenuItem8->trigger();
+        host->trigger(TCommand::MenuItem8);
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.last().text, QStringLiteral("截图失败：当前桌面不允许程序截取屏幕。"));
         QVERIFY(frmQy()->isHidden());

@@ -10,6 +10,8 @@
 #include "platform/WebBrowser.h"
 #include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
+#include "tests/common/DeliveredStore.h"
+#include "tests/common/FakeWebDialogs.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/PageScript.h"
@@ -55,42 +57,6 @@ void servePages(LoopbackServer &server)
     });
 }
 
-// Answers the control's dialogs in place of the user.
-class FakeDialogs : public WebDialogs
-{
-public:
-    QString folder;
-    PageDialogs *real = nullptr;
-    int saveAsAsked = 0, printAsked = 0, previewShown = 0, findShown = 0, propertiesShown = 0;
-    WebPageProperties properties;
-
-    bool chooseSaveAs(WebBrowser *, QString *path, QWebEngineDownloadRequest::SavePageFormat *format) override
-    {
-        ++saveAsAsked;
-        *path = folder + QStringLiteral("/saved.mht");
-        *format = QWebEngineDownloadRequest::MimeHtmlSaveFormat;
-        return true;
-    }
-    bool choosePrinter(WebBrowser *, QPrinter *printer) override
-    {
-        ++printAsked;
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(folder + QStringLiteral("/printed.pdf"));
-        return true;
-    }
-    void showPrintPreview(WebBrowser *browser) override
-    {
-        ++previewShown;
-        real->showPrintPreview(browser);
-    }
-    void showProperties(WebBrowser *, const WebPageProperties &p) override
-    {
-        ++propertiesShown;
-        properties = p;
-    }
-    void showFind(WebBrowser *) override { ++findShown; }
-};
-
 QVariant evaluate(WebBrowser *b, const QString &script)
 {
     return evaluateScript(b->page(), script);
@@ -126,19 +92,18 @@ private:
     QTemporaryDir m_appDir;
     QTemporaryDir m_out;
     TFormMain *m_window = nullptr;
-    FakeDialogs m_dialogs;
+    FakeWebDialogs m_dialogs;
 };
 
 void PageCommandsTest::initTestCase()
 {
     servePages(m_server);
     QVERIFY(m_server.start());
-    QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"),
-                        m_appDir.filePath(QStringLiteral("lzdat.dll"))));
+    QVERIFY(copyDeliveredStore(m_appDir.path()));
     MessageBox::setHook([](const MessageBox::Request &) { return QMessageBox::Ok; });
     m_window = new TFormMain(m_appDir.path(), m_server.url(QString()));
     m_dialogs.folder = m_out.path();
-    m_dialogs.real = m_window->pageDialogs();
+    m_dialogs.preview = m_window->pageDialogs();
     m_window->webContext()->setDialogs(&m_dialogs);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));

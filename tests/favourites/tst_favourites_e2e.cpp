@@ -18,6 +18,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebEngineSetup.h"
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/Named.h"
 #include "tests/common/PageScript.h"
 #include "tests/common/Screenshot.h"
@@ -149,7 +150,7 @@ void FavouritesEndToEndTest::cleanupTestCase()
 void FavouritesEndToEndTest::importThenLookUp()
 {
     QTemporaryDir appDir;
-    QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + "/lzdat.dll", appDir.filePath("lzdat.dll")));
+    QVERIFY(copyDeliveredStore(appDir.path()));
     auto w = std::make_unique<TFormMain>(appDir.path() + QLatin1Char('/'), m_site);
     w->resize(1082, 622);
     w->show();

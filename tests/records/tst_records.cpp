@@ -16,6 +16,7 @@
 #include "platform/WebEngineSetup.h"
 #include "platform/WindowHelpers.h"
 #include "store/Dmsystem.h"
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/TestMain.h"
@@ -168,8 +169,7 @@ void RecordsTest::init()
 {
     m_messages.clear();
     m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"), store()));
-    QFile::setPermissions(store(), QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(copyDeliveredStore(m_dir->path()));
 }
 
 void RecordsTest::cleanup()

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
 #include "store/Dmsystem.h"
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/ReadOnlyFile.h"
 #include "tests/common/Named.h"
 
@@ -180,8 +181,7 @@ void StoreHealthTest::init()
 {
     m_messages.clear();
     m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"), store()));
-    QFile::setPermissions(store(), QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(copyDeliveredStore(m_dir->path()));
 }
 
 void StoreHealthTest::cleanup()

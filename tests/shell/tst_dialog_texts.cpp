@@ -6,6 +6,8 @@
 #include "browser/shell/SaveFileDialog.h"
 #include "browser/shell/UnitFormMain.h"
 #include "platform/MessageBox.h"
+#include "tests/common/DeliveredStore.h"
+#include "tests/common/PaintWait.h"
 #include "tests/common/Named.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TestMain.h"
@@ -103,8 +105,7 @@ private:
 void DialogTextsTest::initTestCase()
 {
     m_appDir = std::make_unique<QTemporaryDir>(m_root + QStringLiteral("/app-XXXXXX"));
-    const QString delivered = qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll");
-    QVERIFY(QFile::copy(delivered, m_appDir->filePath(QStringLiteral("lzdat.dll"))));
+    QVERIFY(copyDeliveredStore(m_appDir->path()));
     // The start page is nowhere: the window needs none here.
     m_w = std::make_unique<TFormMain>(m_appDir->path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:9"));
     m_w->resize(1082, 622);
@@ -311,7 +312,8 @@ void DialogTextsTest::saveDialogColumnsShowTheirHeadings()
                        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(date).hasMatch(),
                                 qPrintable(date));
                    }
-                   QTest::qWait(50); // let the columns take the folder's widths for the picture
+                   // The columns have taken the folder's widths once the dialog has painted.
+                   QVERIFY(waitForPaint(dialog));
                    saveScreenshot(dialog, QStringLiteral("save-dialog"));
                });
 }

@@ -15,6 +15,7 @@
 #include "platform/WebContext.h"
 #include "platform/WebEngineSetup.h"
 #include "store/Dmsystem.h"
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 
@@ -197,9 +198,8 @@ std::unique_ptr<TFormMain> HostilePagesTest::openWindow(const QString &appDir)
         m_appDir = std::make_unique<QTemporaryDir>(m_root + QStringLiteral("/app-XXXXXX"));
         m_appDir->setAutoRemove(false);
         dir = m_appDir->path();
-        const QString delivered = qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll");
-        if (!QFile::copy(delivered, dir + QStringLiteral("/lzdat.dll")))
-            qFatal("no delivered store at %s", qPrintable(delivered));
+        if (!copyDeliveredStore(dir))
+            qFatal("no delivered store at %s", qPrintable(deliveredStore()));
     }
     auto w = std::make_unique<TFormMain>(dir + QLatin1Char('/'), m_server.url(QString()));
     w->show();

@@ -13,11 +13,15 @@
 #include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
 #include "platform/WebEngineSetup.h"
+#include "store/Dmsystem.h"
+#include "tests/common/DeliveredStore.h"
+#include "tests/common/FakeWebDialogs.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/PageScript.h"
 #include "tests/common/TestMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -61,19 +65,29 @@ protected:
     }
 };
 
-// Counts what the keys ask of the page's dialogs, and answers "no".
-class CountingDialogs : public WebDialogs
+// Drags the tab at page from to x on the strip with the left button, in small
+// steps as a hand would, and lets go there.
+void dragTab(TabStrip *strip, int from, int x)
 {
-public:
-    int finds = 0, prints = 0, saves = 0;
-    void showFind(WebBrowser *) override { ++finds; }
-    bool choosePrinter(WebBrowser *, QPrinter *) override { ++prints; return false; }
-    bool chooseSaveAs(WebBrowser *, QString *, QWebEngineDownloadRequest::SavePageFormat *) override
-    {
-        ++saves;
-        return false;
-    }
-};
+    const QPoint start = strip->tabRect(from).center();
+    auto send = [strip](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, strip->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    const int step = x > start.x() ? 10 : -10;
+    for (int at = start.x() + step; step > 0 ? at < x : at > x; at += step)
+        send(QEvent::MouseMove, QPoint(at, start.y()), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(x, start.y()), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(x, start.y()), Qt::LeftButton, Qt::NoButton);
+}
+
+// The stored address of the record titled title; empty when there is none.
+QString recordedAddress(TFormMain *w, const QString &title)
+{
+    const std::optional<BtRecord> record = w->store()->findByTitle(title);
+    return record ? record->ur : QString();
+}
 
 } // namespace
 
@@ -111,6 +125,9 @@ private slots:
     void pageFieldKeepsItsEditingKeys();
     void middleClickClosesTabButNeverTheFirst();
     void statusBarShowsTheCurrentTabOnly();
+    void draggedTabTakesItsPageAlong();
+    void ctrlShiftTReopensTheLastClosedTab();
+    void everyMenuItemAndButtonIsServedOnce();
 
 private:
     // A window on a program folder holding a copy of the delivered store,
@@ -185,9 +202,8 @@ std::unique_ptr<TFormMain> MainWindowTest::openWindow(bool withStore)
     m_appDir = std::make_unique<QTemporaryDir>(m_root + QStringLiteral("/app-XXXXXX"));
     m_appDir->setAutoRemove(false);
     if (withStore) {
-        const QString delivered = qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll");
-        if (!QFile::copy(delivered, m_appDir->filePath(QStringLiteral("lzdat.dll"))))
-            qFatal("no delivered store at %s", qPrintable(delivered));
+        if (!copyDeliveredStore(m_appDir->path()))
+            qFatal("no delivered store at %s", qPrintable(deliveredStore()));
     }
     auto w = std::make_unique<TFormMain>(m_appDir->path() + QLatin1Char('/'), m_server.url(QString()));
     w->show();
@@ -659,7 +675,7 @@ void MainWindowTest::browserKeys()
     m_keepWindow = true;
     m_w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
-    CountingDialogs dialogs;
+    FakeWebDialogs dialogs;
     WebDialogs *real = m_w->webContext()->dialogs();
     m_w->webContext()->setDialogs(&dialogs);
     auto restore = qScopeGuard([&] { if (m_w) m_w->webContext()->setDialogs(real); });
@@ -723,11 +739,11 @@ void MainWindowTest::browserKeys()
     } else if (expect == QLatin1String("forward")) {
         QVERIFY(waitForPage(form, QStringLiteral("/form.html")));
     } else if (expect == QLatin1String("find")) {
-        QCOMPARE(dialogs.finds, 1);
+        QCOMPARE(dialogs.findShown, 1);
     } else if (expect == QLatin1String("print")) {
-        QCOMPARE(dialogs.prints, 1);
+        QCOMPARE(dialogs.printAsked, 1);
     } else if (expect == QLatin1String("save")) {
-        QCOMPARE(dialogs.saves, 1);
+        QCOMPARE(dialogs.saveAsAsked, 1);
     } else if (expect.startsWith(QLatin1String("zoom "))) {
         const int percent = expect.mid(5).toInt();
         QCOMPARE(qRound(form->pageZoom() * 100), percent);
@@ -829,6 +845,201 @@ void MainWindowTest::statusBarShowsTheCurrentTabOnly()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), Timeout);
     QCOMPARE(status->text(), QStringLiteral("完成"));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// A tab dragged to a new place takes its page along: page commands, its
+// caption, the visit recorder and closing all act on it there. The first tab
+// stays first.
+void MainWindowTest::draggedTabTakesItsPageAlong()
+{
+    m_w = openWindow();
+    WebBrowser *a = go(QStringLiteral("/a.html"));
+    WebBrowser *b = go(QStringLiteral("/b.html"));
+    WebBrowser *c = go(QStringLiteral("/c.html"));
+    QVERIFY(a && b && c);
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    QWidget *first = named<QWidget>(m_w, "TabSheet1");
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(3), QStringLiteral("Page C"), Timeout);
+    auto browsers = [this] {
+        QList<WebBrowser *> list;
+        for (const TFrameWebBrowser *frame : m_w->tabManager()->FrameList)
+            list.append(frame->WebAction);
+        return list;
+    };
+
+    // The last tab dragged onto the first one: it stops behind it. Letting go
+    // there counts as a click on the tab strip.
+    dragTab(tabs->strip(), 3, tabs->strip()->tabRect(0).center().x());
+    QCOMPARE(tabs->widget(0), first);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{c, a, b}));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Page C"));
+    VERIFY_IN_STEP();
+    const QString item = QStringLiteral("Page C") + AddressRules::DoubleBar + c->LocationURL();
+    QCOMPARE(recordedAddress(m_w.get(), QStringLiteral("Page C")), c->LocationURL());
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(), item);
+    QCOMPARE(m_w->tabManager()->PendingUrl, item);
+
+    // The first tab does not move.
+    dragTab(tabs->strip(), 0, tabs->strip()->tabRect(3).center().x());
+    QCOMPARE(tabs->widget(0), first);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{c, a, b}));
+    VERIFY_IN_STEP();
+
+    // A tab dragged right, past its neighbour.
+    dragTab(tabs->strip(), 2, tabs->strip()->tabRect(3).right() - 5);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{c, b, a}));
+    QCOMPARE(tabs->currentIndex(), 3);
+    VERIFY_IN_STEP();
+
+    // Page commands, captions and the visit recorder find the moved tab.
+    tabs->setCurrentIndex(1);
+    QCOMPARE(m_w->activeFrameIndex(), 0);
+    named<QAction>(m_w, "e50")->trigger();
+    QCOMPARE(c->pageZoom(), 0.5);
+    QCOMPARE(a->pageZoom(), 1.0);
+    QCOMPARE(b->pageZoom(), 1.0);
+    evaluateScript(c->page(), QStringLiteral("document.title = 'Renamed page'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(1), QStringLiteral("Renamed ..."), Timeout);
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Page B"));
+    QTest::mouseClick(tabs->strip(), Qt::LeftButton, {}, tabs->strip()->tabRect(1).center());
+    QCOMPARE(recordedAddress(m_w.get(), QStringLiteral("Renamed ...")), c->LocationURL());
+
+    // Closing it closes that tab, and the one left of it (the first) becomes current.
+    QPointer<WebBrowser> closing(c);
+    named<QAction>(m_w, "C1")->trigger();
+    QVERIFY(!closing);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(browsers(), (QList<WebBrowser *>{b, a}));
+    VERIFY_IN_STEP();
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// Ctrl+Shift+T opens the added tab closed last again at its old place; page
+// commands, its caption and the visit recorder act on it. Ten closed tabs are
+// remembered.
+void MainWindowTest::ctrlShiftTReopensTheLastClosedTab()
+{
+    m_w = openWindow();
+    QVERIFY(go(QStringLiteral("/a.html")));
+    WebBrowser *b = go(QStringLiteral("/b.html"));
+    QVERIFY(b);
+    QVERIFY(go(QStringLiteral("/c.html")));
+    TabControl *tabs = named<TabControl>(m_w, "PclParent");
+    const QString addressB = b->LocationURL();
+    auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_w.get(), key, modifiers);
+    };
+
+    tabs->setCurrentIndex(2);
+    press(Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 3);
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->currentIndex(), 2);
+    WebBrowser *reopened = m_w->tabManager()->FrameList.at(1)->WebAction;
+    QVERIFY(reopened != b);
+    QVERIFY(waitForPage(reopened, QStringLiteral("/b.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(2), QStringLiteral("Page B"), Timeout);
+    VERIFY_IN_STEP();
+    const QList<TTabAddress> added = m_w->tabManager()->AddedTabs();
+    QCOMPARE(added.size(), 3);
+    QCOMPARE(added.at(1).address, addressB);
+    QCOMPARE(added.at(1).caption, QStringLiteral("Page B"));
+    QVERIFY(added.at(0).address.endsWith(QLatin1String("/a.html")));
+    QVERIFY(added.at(2).address.endsWith(QLatin1String("/c.html")));
+
+    // Page commands, captions and the visit recorder find the reopened tab.
+    named<QAction>(m_w, "e150")->trigger();
+    QCOMPARE(reopened->pageZoom(), 1.5);
+    QCOMPARE(m_w->tabManager()->FrameList.at(0)->WebAction->pageZoom(), 1.0);
+    evaluateScript(reopened->page(), QStringLiteral("document.title = 'Retitled'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(2), QStringLiteral("Retitled"), Timeout);
+    QTest::mouseClick(tabs->strip(), Qt::LeftButton, {}, tabs->strip()->tabRect(2).center());
+    QCOMPARE(recordedAddress(m_w.get(), QStringLiteral("Retitled")), addressB);
+    QCOMPARE(named<QComboBox>(m_w, "cmbAddr")->currentText(),
+             QStringLiteral("Retitled") + AddressRules::DoubleBar + addressB);
+
+    // Of twelve more closed tabs the last ten come back, the last closed first;
+    // then nothing is left to reopen.
+    m_w->tabManager()->CloseAllTabs();
+    QStringList opened;
+    for (int n = 0; n < 12; ++n) {
+        const QString address = m_server.url(QStringLiteral("/b.html?%1").arg(n));
+        WebBrowser *tab = m_w->tabManager()->AddTabFor(address);
+        QVERIFY(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->LocationURL(), address, Timeout);
+        opened << address;
+    }
+    // Closed from the last one to the first: the first is the last closed.
+    m_w->tabManager()->CloseAllTabs();
+    QCOMPARE(m_w->tabManager()->closedTabCount(), TDownloadIEInterface::ClosedTabsKept);
+    for (int n = 0; n < TDownloadIEInterface::ClosedTabsKept; ++n)
+        press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->count(), 1 + TDownloadIEInterface::ClosedTabsKept);
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->count(), 1 + TDownloadIEInterface::ClosedTabsKept);
+    auto reopenedAddresses = [this] {
+        QStringList addresses;
+        for (const TTabAddress &tab : m_w->tabManager()->AddedTabs())
+            addresses << tab.address;
+        return addresses;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(reopenedAddresses(), opened.mid(0, TDownloadIEInterface::ClosedTabsKept), Timeout);
+    VERIFY_IN_STEP();
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// Every menu item and toolbar button of the window is served exactly once, by
+// the window or by a subsystem, or does nothing on purpose; a command served
+// twice, or one the window does not have, is refused.
+void MainWindowTest::everyMenuItemAndButtonIsServedOnce()
+{
+    m_w = openWindow();
+    QStringList wrong;
+    QSet<QString> names;
+    for (const QObject *control : m_w->commandControls()) {
+        const QString name = control->objectName();
+        names.insert(name);
+        const int served = m_w->servedTimes(name);
+        if (name.isEmpty())
+            wrong << QStringLiteral("a control without a name");
+        else if (m_w->isIdleCommand(name) && served != 0)
+            wrong << name + QStringLiteral(" does nothing on purpose, yet is served");
+        else if (!m_w->isIdleCommand(name) && served != 1)
+            wrong << name + QStringLiteral(" is served %1 times").arg(served);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    for (const char *name : {"N58", "C1", "e50", "MenuItem8", "N85", "btnqc", "suiImageButton13", "btnzdh"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    for (const char *name : TFormMain::IdleCommands)
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    // The subsystems' table: each command has its control, of its kind.
+    for (const TCommandName &entry : CommandNames) {
+        QObject *source = m_w->commandSource(entry.command);
+        QVERIFY2(source, entry.objectName);
+        QCOMPARE(bool(qobject_cast<QAbstractButton *>(source)), entry.button);
+        QCOMPARE(m_w->servedTimes(QLatin1String(entry.objectName)), 1);
+    }
+
+    QObject receiver;
+    int runs = 0;
+    QTest::ignoreMessage(QtWarningMsg, "the command \"N85\" is served already");
+    QVERIFY(!m_w->serveCommand(TCommand::N85, &receiver, [&runs] { ++runs; }));
+    QTest::ignoreMessage(QtWarningMsg, "the main window has no menu item or button \"\"");
+    QVERIFY(!m_w->serveCommand(static_cast<TCommand>(-1), &receiver, [&runs] { ++runs; }));
+    // A menu item runs the handler it was served with: "关闭所有" closes the tabs.
+    QVERIFY(go(QStringLiteral("/a.html")));
+    named<QAction>(m_w, "N60")->trigger();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), 1);
+    // An item that does nothing on purpose does nothing.
+    const int tabs = named<TabControl>(m_w, "PclParent")->count();
+    named<QAction>(m_w, "N3")->trigger();
+    named<SkinButton>(m_w, "btnScdq")->click();
+    QCOMPARE(named<TabControl>(m_w, "PclParent")->count(), tabs);
+    QCOMPARE(runs, 0);
     QVERIFY(m_boxes.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "browser/shell/UnitFormMain.h"
 #include "platform/WebContext.h"
 #include "store/Dmsystem.h"
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/TestMain.h"
 
 #include <QWebEngineProfile>
@@ -27,7 +28,7 @@ private:
 
 QByteArray ProgramFoldersTest::delivered()
 {
-    QFile f(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"));
+    QFile f(deliveredStore());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

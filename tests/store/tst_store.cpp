@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/ReadOnlyFile.h"
 
 #include <QtTest>
@@ -25,7 +26,7 @@ namespace {
 
 QString deliveredStore()
 {
-    return qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll");
+    return deliveredStore();
 }
 
 // A program folder (with its trailing '/') holding a fresh copy of the delivered store.

@@ -2,7 +2,8 @@
 // delivered store and a temporary program folder, a real FTP server on a free
 // loopback port serving a signed update, and a stand-in updater that records
 // how it was started.
-#include "browser/shell/MainHost.h"
+#include "tests/common/DeliveredStore.h"
+#include "tests/common/FakeMainHost.h"
 #include "browser/shell/UnitFormMain.h"
 #include "browser/update/UpdateCommands.h"
 #include "browser/update/sj.h"
@@ -64,40 +65,15 @@ QImage testBackground()
 }
 
 // The main window as the update sees it.
-class FakeHost : public TMainHost
+class FakeHost : public FakeMainHost
 {
 public:
-    FakeHost(const QString &appPath)
-        : m_appPath(appPath), m_store(std::make_unique<TDm>(appPath))
+    explicit FakeHost(const QString &appPath) : FakeMainHost(appPath, WithStore)
     {
-        m_window.resize(800, 600);
-        m_n85 = new QAction(QStringLiteral("在线升级"), &m_window);
-        m_n85->setObjectName(QStringLiteral("N85"));
+        resize(800, 600);
+        background = testBackground();
     }
-    TDm *store() const override { return m_store.get(); }
-    void openInNewTab(const QString &) override {}
-    QImage backgroundPicture() const override { return m_background; }
-    void setBackgroundPicture(const PanelPicture &picture) override { m_background = picture.toImage(); }
-    QString appPath() const override { return m_appPath; }
-    bool appPathWritable() const override { return m_writable; }
-    QString serviceSite() const override { return {}; }
-    void showFirstTab() override {}
-    void showStatus(const QString &) override {}
-    QWidget *dialogOwner() override { return &m_window; }
-    QObject *commandSource(const QString &name) const override
-    {
-        return name == QLatin1String("N85") ? m_n85 : nullptr;
-    }
-
-    QAction *n85() const { return m_n85; }
-    QWidget m_window;
-    bool m_writable = true;
-
-private:
-    QString m_appPath;
-    std::unique_ptr<TDm> m_store;
-    QImage m_background = testBackground();
-    QAction *m_n85 = nullptr;
+    QAction *n85() const { return item(TCommand::N85); }
 };
 
 FtpTimeouts quickTimeouts()
@@ -163,8 +139,7 @@ void TestUpdateCheck::init()
     m_app = std::make_unique<QTemporaryDir>();
     m_elsewhere = std::make_unique<QTemporaryDir>();
     m_records = std::make_unique<QTemporaryDir>();
-    const QString delivered = QString::fromLocal8Bit(qgetenv("LZ_APP_DIR")) + QStringLiteral("/lzdat.dll");
-    QVERIFY2(QFile::copy(delivered, m_app->filePath(QStringLiteral("lzdat.dll"))), qPrintable(delivered));
+    QVERIFY2(copyDeliveredStore(m_app->path()), qPrintable(deliveredStore()));
     // The updater must be found by its full path, not through the current folder.
     QVERIFY(QDir::setCurrent(m_elsewhere->path()));
 }
@@ -384,7 +359,7 @@ void TestUpdateCheck::installedProgramLeavesUpdatesToTheSystem()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     FakeHost host(m_app->path() + QLatin1Char('/'));
-    host.m_writable = false;
+    host.writable = false;
     host.store()->setUpdateHost(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
     TUpdateCommands commands(host, m_publicKey);
     QStringList notices, errors;
@@ -434,7 +409,7 @@ void TestUpdateCheck::commandIsOffWhileChecking()
 void TestUpdateCheck::noticeLooksRight()
 {
     FakeHost host(m_app->path() + QLatin1Char('/'));
-    host.m_window.show();
+    host.show();
     for (const QString &text : {QStringLiteral("当前岚舟已为最新版本！"),
                                 QStringLiteral("升级文件签名无效，已停止升级！\nlzini.ini.minisig 签的是另一个文件，不是 lzini.ini"),
                                 QStringLiteral("网络问题，无法升级！"),
@@ -462,7 +437,7 @@ void TestUpdateCheck::noticeLooksRight()
         QVERIFY(!notice->isVisible());
     }
     // One instance, found again by its name.
-    QCOMPARE(host.m_window.findChildren<TfrmSj *>().size(), 1);
+    QCOMPARE(host.findChildren<TfrmSj *>().size(), 1);
 }
 
 // The real main window runs the check from its menu item "在线升级".
@@ -472,7 +447,7 @@ void TestUpdateCheck::mainWindowOffersTheCheck()
     TFormMain window(m_app->path() + QLatin1Char('/'), QStringLiteral("http://127.0.0.1:%1").arg(dead));
     window.store()->setUpdateHost(QStringLiteral("127.0.0.1:%1").arg(dead));
     window.show();
-    auto *n85 = qobject_cast<QAction *>(window.commandSource(QStringLiteral("N85")));
+    auto *n85 = qobject_cast<QAction *>(window.commandSource(TCommand::N85));
     QVERIFY(n85);
     QCOMPARE(n85->text(), QStringLiteral("在线升级"));
     QStringList notices;

@@ -3,6 +3,7 @@
 // the version file the browser's check leaves behind.
 #pragma once
 
+#include "tests/common/DeliveredStore.h"
 #include "Dmsystem.h"
 
 #include <QCoreApplication>
@@ -66,8 +67,7 @@ inline void makeProgramFolder(const QString &folder, const QString &host, const 
                               const QString &browserMark, const QString &serverVersion)
 {
     QDir().mkpath(folder);
-    QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"), folder + "lzdat.dll"));
-    QFile::setPermissions(folder + "lzdat.dll", QFile::permissions(folder + "lzdat.dll") | QFileDevice::WriteOwner);
+    QVERIFY(copyDeliveredStore(folder));
     {
         TDm dm(folder);
         dm.setUpdateHost(host);

@@ -8,7 +8,7 @@
 // machine, so the run is skipped when one runs anywhere else, and ctest runs it
 // alone (RUN_SERIAL).
 #include "UpdaterFixture.h"
-#include "browser/shell/MainHost.h"
+#include "tests/common/FakeMainHost.h"
 #include "browser/update/UpdateCommands.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
@@ -28,33 +28,6 @@ using namespace UpdaterFixture;
 namespace {
 
 const QString browserName = QStringLiteral("岚舟浏览器.exe");
-
-// The browser's main window as the update command sees it.
-class Host : public TMainHost
-{
-public:
-    explicit Host(const QString &appPath) : m_appPath(appPath), m_store(std::make_unique<TDm>(appPath))
-    {
-        m_n85 = new QAction(QStringLiteral("在线升级"), &m_window);
-        m_n85->setObjectName(QStringLiteral("N85"));
-    }
-    TDm *store() const override { return m_store.get(); }
-    void openInNewTab(const QString &) override {}
-    QImage backgroundPicture() const override { return {}; }
-    void setBackgroundPicture(const PanelPicture &) override {}
-    QString appPath() const override { return m_appPath; }
-    QString serviceSite() const override { return {}; }
-    void showFirstTab() override {}
-    void showStatus(const QString &) override {}
-    QWidget *dialogOwner() override { return &m_window; }
-    QObject *commandSource(const QString &name) const override { return name == "N85" ? m_n85 : nullptr; }
-
-private:
-    QWidget m_window;
-    QString m_appPath;
-    std::unique_ptr<TDm> m_store;
-    QAction *m_n85 = nullptr;
-};
 
 } // namespace
 
@@ -107,7 +80,7 @@ private slots:
             qWarning("message box: %s", qPrintable(r.text));
             return QMessageBox::Ok;
         });
-        Host host(app);
+        FakeMainHost host(app, FakeMainHost::WithStore);
         TUpdateCommands commands(host);
         QSignalSpy finished(&commands, &TUpdateCommands::checkFinished);
         commands.N85Click();

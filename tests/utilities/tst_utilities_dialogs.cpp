@@ -1,6 +1,6 @@
 // The network check, the about box and the launchers' menu items, served by
 // the utilities' commands on a stand-in main window.
-#include "browser/shell/MainHost.h"
+#include "tests/common/FakeMainHost.h"
 #include "browser/utilities/UtilityCommands.h"
 #include "browser/utilities/about.h"
 #include "browser/utilities/ping.h"
@@ -30,42 +30,22 @@ QImage picture(QColor colour)
     return image;
 }
 
-// The main window as the utilities see it: its commands' sources, the tabs it
-// was asked to open and the background it lends.
-class FakeHost : public QWidget, public TMainHost
+// The main window as the utilities see it, with the Tools menu's "网络诊断",
+// which is not theirs.
+class FakeHost : public FakeMainHost
 {
 public:
     FakeHost()
     {
         setObjectName(QStringLiteral("FormMain"));
         resize(800, 600);
-        auto *button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("suiImageButton10"));
-        for (const char *name : {"N7", "N82", "N83", "N2", "Internet2", "N11", "Ping1"}) {
-            auto *a = new QAction(this);
-            a->setObjectName(QLatin1String(name));
-        }
+        addOwnItem(QStringLiteral("Ping1"));
+        site = Site;
+        background = ::picture(Qt::darkCyan);
     }
 
-    QStringList opened;
-    QImage picture = ::picture(Qt::darkCyan);
-
-    TDm *store() const override { return nullptr; }
-    void openInNewTab(const QString &address) override { opened << address; }
-    QImage backgroundPicture() const override { return picture; }
-    void setBackgroundPicture(const PanelPicture &p) override { picture = p.toImage(); }
     QString appPath() const override { return QStringLiteral("/tmp/"); }
-    QString serviceSite() const override { return Site; }
-    void showFirstTab() override {}
-    void showStatus(const QString &) override {}
-    QWidget *dialogOwner() override { return this; }
-    QObject *commandSource(const QString &name) const override
-    {
-        return findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
-    }
-
-    void trigger(const char *name) { findChild<QAction *>(QLatin1String(name))->trigger(); }
-    void clickNetworkButton() { findChild<QPushButton *>(QStringLiteral("suiImageButton10"))->click(); }
+    void clickNetworkButton() { button(TCommand::suiImageButton10)->click(); }
 };
 
 } // namespace
@@ -222,13 +202,13 @@ void UtilitiesDialogsTest::networkCheckIsOneOrdinaryWindow()
     QVERIFY(frmP->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(frmP->isModal());
     QCOMPARE(frmP->parentWidget(), host);
-    QCOMPARE(frmP->imgP->picture(), host->picture);
+    QCOMPARE(frmP->imgP->picture(), host->background);
     frmP->close();
 
-    host->picture = picture(Qt::darkMagenta);
+    host->background = picture(Qt::darkMagenta);
     host->clickNetworkButton();
     QCOMPARE(host->findChildren<TfrmP *>().size(), 1);
-    QCOMPARE(frmP->imgP->picture(), host->picture);
+    QCOMPARE(frmP->imgP->picture(), host->background);
     frmP->close();
 
     // "工具" → "网络诊断" is not the network check's.
@@ -251,7 +231,7 @@ void UtilitiesDialogsTest::aboutBox()
     // 408 × 237, wider when the link needs it.
     QCOMPARE(about->height(), 237);
     QVERIFY(about->width() >= 408);
-    QCOMPARE(about->imgP->picture(), host->picture);
+    QCOMPARE(about->imgP->picture(), host->background);
     const QString home = Site + QStringLiteral("/Find.asp?bs=1&sql=2006-03-30");
     QCOMPARE(about->labLz->text(), home);
     // The whole address is shown.
@@ -267,11 +247,11 @@ void UtilitiesDialogsTest::aboutBox()
     about->cornerCloseButton()->click();
     QVERIFY(!about->isVisible());
 
-    host->picture = picture(Qt::darkYellow);
+    host->background = picture(Qt::darkYellow);
     host->trigger("N11");
     QCOMPARE(host->findChildren<Tfrmabout *>().size(), 1);
     QVERIFY(about->isVisible());
-    QCOMPARE(about->imgP->picture(), host->picture);
+    QCOMPARE(about->imgP->picture(), host->background);
     QTest::mouseClick(about->btnOk, Qt::LeftButton);
     QVERIFY(!about->isVisible());
 }

@@ -7,6 +7,7 @@
 #include "browser/utilities/ping.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinWidgets.h"
+#include "tests/common/DeliveredStore.h"
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/TestMain.h"
@@ -52,8 +53,7 @@ void UtilitiesMainWindowTest::initTestCase()
     MessageBox::setHook([](const MessageBox::Request &) { return QMessageBox::Ok; });
     QVERIFY(m_appDir.isValid());
     m_appDir.setAutoRemove(false);
-    QVERIFY(QFile::copy(qEnvironmentVariable("LZ_APP_DIR") + QStringLiteral("/lzdat.dll"),
-                        m_appDir.filePath(QStringLiteral("lzdat.dll"))));
+    QVERIFY(copyDeliveredStore(m_appDir.path()));
     m_w = std::make_unique<TFormMain>(m_appDir.path() + QLatin1Char('/'), m_server.url(QString()));
     m_w->show();
     QTRY_VERIFY_WITH_TIMEOUT(m_server.timesRequested(StartPage) == 1, Timeout);
