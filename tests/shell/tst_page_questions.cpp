@@ -211,7 +211,7 @@ void PageQuestionsTest::initTestCase()
             return reply(page("login " + QByteArray::fromBase64(value.trimmed())));
         }
         if (path == QLatin1String("/b.html"))
-            return reply(page("Page B", "<script>fetch('/b-script');</script>"));
+            return reply(page("Page B", "<h1>页面 B 已打开</h1><script>fetch('/b-script');</script>"));
         // A background page asking its site every 100 ms.
         if (path == QLatin1String("/ticker.html"))
             return reply(page("ticker", "<script>var n = 0; setInterval(function () { fetch('/tick?' + (++n)); }, 100);"
