@@ -1,5 +1,6 @@
 #include "platform/WebBrowser.h"
 
+#include "platform/EngineDialogs.h"
 #include "platform/WebContext.h"
 #include "platform/WebDialogs.h"
 
@@ -54,7 +55,19 @@ public:
     WebBrowserPage(QWebEngineProfile *profile, WebBrowser *browser)
         : QWebEnginePage(profile, browser), m_browser(browser)
     {
+        // Script dialogs and logins are answered when the user answers,
+        // where the engine allows it; else the calls below ask.
+        EngineDialogs::attach(this, [this](PendingEngineDialog *pending) {
+            if (m_browser)
+                m_browser->askLater(pending);
+            else
+                delete pending;
+        });
     }
+
+    // (The control has answered its open questions "no" before: its
+    // destructor runs before its children's.)
+    ~WebBrowserPage() override { EngineDialogs::detach(this); }
 
 protected:
     void javaScriptAlert(const QUrl &origin, const QString &msg) override
@@ -132,11 +145,13 @@ WebBrowser::WebBrowser(WebContext *context, QWidget *parent)
     });
 }
 
-// One open script dialog: its answer, once given, and the loop that waits for it.
+// One open script dialog: its answer, once given, whoever waits for it (the
+// engine's pending request, or a nested loop), and its box.
 struct ScriptDialogState {
     bool answered = false;
     WebScriptDialogAnswer answer;
     QEventLoop *loop = nullptr;
+    std::function<void(const WebScriptDialogAnswer &)> done;
     QPointer<QWidget> box;
 
     void finish(const WebScriptDialogAnswer &a)
@@ -145,6 +160,15 @@ struct ScriptDialogState {
             return;
         answered = true;
         answer = a;
+        if (box) {
+            box->hide();
+            box->deleteLater();
+        }
+        // (Let go of whoever waits: it may hold this state.)
+        const auto waiting = std::move(done);
+        done = nullptr;
+        if (waiting)
+            waiting(a);
         if (loop)
             loop->quit();
     }
@@ -203,36 +227,13 @@ void WebBrowser::connectPage(QWebEnginePage *page)
     connect(page, &QWebEnginePage::windowCloseRequested, this, &WebBrowser::WindowClosing,
             Qt::QueuedConnection);
 
-    auto authenticate = [this](const QUrl &url, QAuthenticator *auth, bool proxy) {
-        QString user, password;
-        if (dialogs()->authenticate(this, url, auth->realm(), proxy, &user, &password)) {
-            auth->setUser(user);
-            auth->setPassword(password);
-        } else {
-            *auth = QAuthenticator(); // a null authenticator cancels the request
-        }
-    };
     connect(page, &QWebEnginePage::authenticationRequired, this,
-            [authenticate](const QUrl &url, QAuthenticator *auth) { authenticate(url, auth, false); });
+            [this](const QUrl &url, QAuthenticator *auth) { askLogin(url, auth, false); });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [authenticate](const QUrl &url, QAuthenticator *auth, const QString &) { authenticate(url, auth, true); });
+            [this](const QUrl &url, QAuthenticator *auth, const QString &) { askLogin(url, auth, true); });
 
     // A certificate error waits for the user's answer; no answer is "no".
-    connect(page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &e) {
-        QWebEngineCertificateError error = e;
-        if (!error.isOverridable()) {
-            error.rejectCertificate();
-            return;
-        }
-        error.defer();
-        QPointer<WebBrowser> self(this);
-        QTimer::singleShot(0, this, [self, error]() mutable {
-            if (self && self->dialogs()->acceptCertificateError(self, error.url(), int(error.type())))
-                error.acceptCertificate();
-            else
-                error.rejectCertificate();
-        });
-    });
+    connect(page, &QWebEnginePage::certificateError, this, &WebBrowser::askCertificate);
 
     // Camera, microphone, location, notifications ...: refused unless the user allows.
     connect(page, &QWebEnginePage::featurePermissionRequested, this,
@@ -280,6 +281,8 @@ void WebBrowser::connectPage(QWebEnginePage *page)
 
 WebBrowser::~WebBrowser()
 {
+    // Open questions answer "no" while the page is still whole.
+    refuseQuestions();
     // A page that goes while it holds the window in full screen gives it back.
     leaveFullScreen();
     delete m_printer;
@@ -342,52 +345,198 @@ void WebBrowser::documentLeaving()
     m_scriptDialogsSilenced = false;
 }
 
-WebScriptDialogAnswer WebBrowser::runScriptDialog(WebScriptDialog dialog)
+// Shows dialog's box; done gets the answer once. Null (and done is not
+// called) when the page may show no dialog now: silenced, going, or inside
+// another one.
+std::shared_ptr<ScriptDialogState> WebBrowser::openScriptDialog(WebScriptDialog dialog, ScriptDone done)
 {
     if (m_scriptDialogsSilenced || m_scriptDialogsRejected || m_openDialog)
-        return {};
+        return nullptr;
     dialog.offerSilence = m_scriptDialogsShown > 0;
     ++m_scriptDialogsShown;
 
     auto state = std::make_shared<ScriptDialogState>();
-    QEventLoop loop;
     m_openDialog = state;
-    ++m_scriptDialogDepth;
     QPointer<WebBrowser> self(this);
-    state->box = dialogs()->showScriptDialog(this, dialog, [state](const WebScriptDialogAnswer &a) { state->finish(a); });
-    // The page waits for the answer; everything else (other tabs, the
-    // address bar, closing this tab) goes on in this loop.
+    state->done = [self, state, done = std::move(done)](const WebScriptDialogAnswer &a) {
+        if (self && self->m_openDialog == state) {
+            self->m_openDialog.reset();
+            if (a.silence)
+                self->m_scriptDialogsSilenced = true;
+        }
+        if (done)
+            done(a);
+    };
+    QWidget *box = dialogs()->showScriptDialog(this, dialog, [state](const WebScriptDialogAnswer &a) { state->finish(a); });
+    if (!state->answered)
+        state->box = box;
+    else if (box)
+        box->deleteLater();
+    return state;
+}
+
+// Where the engine's question cannot wait: the page's call waits for the
+// answer in a nested event loop, in which everything of this program (other
+// tabs, the address bar, closing this tab) goes on, but none of the engine's
+// own work.
+WebScriptDialogAnswer WebBrowser::runScriptDialog(WebScriptDialog dialog)
+{
+    auto state = openScriptDialog(std::move(dialog), nullptr);
+    if (!state)
+        return {};
+    QPointer<WebBrowser> self(this);
+    ++m_scriptDialogDepth;
     if (!state->answered) {
+        QEventLoop loop;
         state->loop = &loop;
         loop.exec();
         state->loop = nullptr;
     }
     // A loop ended by the application's end is no answer.
-    state->answered = true;
-    if (state->box) {
-        state->box->hide();
-        state->box->deleteLater();
-    }
+    state->finish({});
     if (!self)
         return {};
-    m_openDialog.reset();
     --m_scriptDialogDepth;
-    if (state->answer.silence)
-        m_scriptDialogsSilenced = true;
     // Queued: whoever waits to destroy this control does it once the engine
     // is out of this call.
     QMetaObject::invokeMethod(this, &WebBrowser::ScriptDialogReturned, Qt::QueuedConnection);
     return state->answer;
 }
 
+// The engine's question waits for the answer, and this control owns it
+// until then (deleting it answers "no").
+void WebBrowser::askLater(PendingEngineDialog *pending)
+{
+    QPointer<PendingEngineDialog> p(pending);
+    pending->setParent(this);
+    if (pending->kind() == PendingEngineDialog::Login) {
+        QWidget *box = dialogs()->showLogin(this, pending->url(), pending->realm(), pending->proxy(),
+                                            [p](bool accepted, const QString &user, const QString &password) {
+                                                if (!p)
+                                                    return;
+                                                p->answer(accepted, user, password);
+                                                p->deleteLater();
+                                            });
+        if (p && !p->answered())
+            keepQuestion(box, [p] { delete p; });
+        return;
+    }
+    static const WebScriptDialog::Kind kinds[] = {WebScriptDialog::Alert, WebScriptDialog::Confirm,
+                                                  WebScriptDialog::Prompt};
+    WebScriptDialog dialog{kinds[pending->kind()], pending->url(), pending->message(), pending->defaultText(), false};
+    auto state = openScriptDialog(dialog, [p](const WebScriptDialogAnswer &a) {
+        if (!p)
+            return;
+        p->answer(a.accepted, a.text);
+        p->deleteLater();
+    });
+    if (!state) {
+        delete pending;
+        return;
+    }
+    // The engine gave the question up (the page went elsewhere): its box goes.
+    connect(pending, &PendingEngineDialog::cancelled, this, [state] { state->finish({}); });
+}
+
+void WebBrowser::keepQuestion(QWidget *box, std::function<void()> refuse)
+{
+    auto q = std::make_shared<Question>();
+    q->box = box;
+    q->refuse = std::move(refuse);
+    m_questions.append(q);
+    // Answered: forgotten.
+    if (box)
+        connect(box, &QObject::destroyed, this, [this, q] { m_questions.removeOne(q); });
+}
+
+void WebBrowser::refuseQuestions()
+{
+    if (m_openDialog)
+        m_openDialog->finish({});
+    const auto questions = m_questions;
+    m_questions.clear();
+    for (const auto &q : questions) {
+        if (q->box) {
+            q->box->hide();
+            q->box->deleteLater();
+        }
+        if (q->refuse)
+            q->refuse();
+    }
+}
+
+// A login the page's own call asks (where the engine's question cannot
+// wait): answered inside that call, in a nested loop.
+void WebBrowser::askLogin(const QUrl &url, QAuthenticator *auth, bool proxy)
+{
+    struct Answer {
+        bool given = false;
+        bool accepted = false;
+        QString user, password;
+        QEventLoop *loop = nullptr;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto give = [answer](bool accepted, const QString &user, const QString &password) {
+        if (answer->given)
+            return;
+        *answer = {true, accepted, user, password, answer->loop};
+        if (answer->loop)
+            answer->loop->quit();
+    };
+    QPointer<QWidget> box = dialogs()->showLogin(this, url, auth->realm(), proxy, give);
+    QPointer<WebBrowser> self(this);
+    if (!answer->given) {
+        keepQuestion(box, [give] { give(false, QString(), QString()); });
+        ++m_scriptDialogDepth;
+        QEventLoop loop;
+        answer->loop = &loop;
+        loop.exec();
+        answer->loop = nullptr;
+        if (self) {
+            --m_scriptDialogDepth;
+            QMetaObject::invokeMethod(this, &WebBrowser::ScriptDialogReturned, Qt::QueuedConnection);
+        }
+    }
+    if (box) {
+        box->hide();
+        box->deleteLater();
+    }
+    if (self && answer->given && answer->accepted) {
+        auth->setUser(answer->user);
+        auth->setPassword(answer->password);
+    } else {
+        *auth = QAuthenticator(); // a null authenticator cancels the request
+    }
+}
+
+// The engine lets a certificate error wait for the answer.
+void WebBrowser::askCertificate(const QWebEngineCertificateError &e)
+{
+    QWebEngineCertificateError error = e;
+    if (!error.isOverridable()) {
+        error.rejectCertificate();
+        return;
+    }
+    error.defer();
+    auto open = std::make_shared<bool>(true);
+    auto answer = [error, open](bool yes) mutable {
+        if (!*open)
+            return;
+        *open = false;
+        if (yes)
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    };
+    QWidget *box = dialogs()->showCertificateError(this, error.url(), int(error.type()), answer);
+    if (*open)
+        keepQuestion(box, [answer]() mutable { answer(false); });
+}
+
 void WebBrowser::rejectScriptDialogs()
 {
     m_scriptDialogsRejected = true;
-    if (!m_openDialog)
-        return;
-    if (m_openDialog->box)
-        m_openDialog->box->hide();
-    m_openDialog->finish(WebScriptDialogAnswer());
+    refuseQuestions();
 }
 
 void WebBrowser::Navigate(const QString &address)

@@ -8,12 +8,16 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
 class QWebEngineProfile;
 class QWebEnginePage;
 class QWebEngineView;
+class QAuthenticator;
+class QWebEngineCertificateError;
+class PendingEngineDialog;
 class WebContext;
 class WebDialogs;
 struct ScriptDialogState;
@@ -96,15 +100,22 @@ public:
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const;
 
-    // Script dialogs (alert, confirm, prompt). Each runs in a nested event
-    // loop until its box is answered; from a page's second dialog on the box
+    // Script dialogs (alert, confirm, prompt), a site's login and a
+    // certificate error ask through dialogs() with a box over this control's
+    // page; the page waits for the answer while every other page goes on
+    // (script dialogs and logins only where EngineDialogs can answer later;
+    // elsewhere each runs in a nested event loop until answered, and no
+    // other page loads meanwhile). From a page's second dialog on the box
     // offers to silence the page, whose further dialogs then return at once
     // until it navigates.
+    // Inside such a nested loop: the control must not go before
+    // ScriptDialogReturned.
     bool inScriptDialog() const { return m_scriptDialogDepth > 0; }
     bool scriptDialogsSilenced() const { return m_scriptDialogsSilenced; }
-    // The open box (if any) answers "no" now, and no further dialog of this
-    // control is shown: it is about to go. Its dialog call returns as soon
-    // as the nested event loops allow; ScriptDialogReturned follows.
+    // Every open box (script dialog, login, certificate) answers "no" now,
+    // and no further script dialog of this control is shown: it is about to
+    // go. A dialog call inside a nested loop returns as soon as the loops
+    // allow; ScriptDialogReturned follows.
     void rejectScriptDialogs();
 
 signals:
@@ -133,7 +144,15 @@ private:
     void leaveFullScreen();
     friend class WebBrowserPage;
     QWebEnginePage *requestNewWindow(bool userInitiated);
+    using ScriptDone = std::function<void(const WebScriptDialogAnswer &)>;
+    std::shared_ptr<ScriptDialogState> openScriptDialog(WebScriptDialog dialog, ScriptDone done);
     WebScriptDialogAnswer runScriptDialog(WebScriptDialog dialog);
+    void askLater(PendingEngineDialog *pending);
+    void askLogin(const QUrl &url, QAuthenticator *auth, bool proxy);
+    void askCertificate(const QWebEngineCertificateError &error);
+    // A box waiting for its answer; refuse answers "no".
+    void keepQuestion(QWidget *box, std::function<void()> refuse);
+    void refuseQuestions();
     void documentLeaving();
     void emitTitle();
     void connectPage(QWebEnginePage *page);
@@ -161,4 +180,9 @@ private:
     bool m_scriptDialogsSilenced = false;
     bool m_scriptDialogsRejected = false;
     std::shared_ptr<ScriptDialogState> m_openDialog;
+    struct Question {
+        QPointer<QWidget> box;
+        std::function<void()> refuse;
+    };
+    QList<std::shared_ptr<Question>> m_questions;
 };

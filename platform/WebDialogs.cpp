@@ -16,14 +16,16 @@ void WebDialogs::showProperties(WebBrowser *, const WebPageProperties &) {}
 
 void WebDialogs::showFind(WebBrowser *) {}
 
-bool WebDialogs::authenticate(WebBrowser *, const QUrl &, const QString &, bool, QString *, QString *)
+QWidget *WebDialogs::showLogin(WebBrowser *, const QUrl &, const QString &, bool, LoginAnswer answer)
 {
-    return false;
+    answer(false, QString(), QString());
+    return nullptr;
 }
 
-bool WebDialogs::acceptCertificateError(WebBrowser *, const QUrl &, int)
+QWidget *WebDialogs::showCertificateError(WebBrowser *, const QUrl &, int, YesNoAnswer answer)
 {
-    return false;
+    answer(false);
+    return nullptr;
 }
 
 bool WebDialogs::allowFeature(WebBrowser *, const QUrl &, QWebEnginePage::Feature)

@@ -64,11 +64,18 @@ public:
     // The user asked to find text in the page (Ctrl+F on the page).
     virtual void showFind(WebBrowser *browser);
 
-    virtual bool authenticate(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
-                              QString *user, QString *password);
-    // A certificate error: true to go on to the page anyway.
+    // A site (or proxy) asks for a user name and password: shows the
+    // question over browser's page without waiting for it; answer is to be
+    // called once (accepted, user, password). Returns the box, which the
+    // control hides and deletes once it no longer wants the answer. This base
+    // answers "no" at once and shows nothing.
+    using LoginAnswer = std::function<void(bool accepted, const QString &user, const QString &password)>;
+    virtual QWidget *showLogin(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
+                               LoginAnswer answer);
+    // A certificate error: the same, answered true to go on to the page anyway.
     // type: the engine's kind of error (QWebEngineCertificateError::Type).
-    virtual bool acceptCertificateError(WebBrowser *browser, const QUrl &url, int type);
+    using YesNoAnswer = std::function<void(bool yes)>;
+    virtual QWidget *showCertificateError(WebBrowser *browser, const QUrl &url, int type, YesNoAnswer answer);
     virtual bool allowFeature(WebBrowser *browser, const QUrl &origin, QWebEnginePage::Feature feature);
     virtual bool allowFullScreen(WebBrowser *browser, const QUrl &origin);
 

@@ -55,79 +55,79 @@ protected:
     }
 };
 
-// A script dialog over its page alone: a grey cover over the tab's page with
-// the box in its middle. It hides with its tab, so the rest of the window
-// stays usable while the page waits for the answer.
-class ScriptDialogBox : public QWidget
+// A question over its page alone: a grey cover over the tab's page with the
+// box in its middle. It hides with its tab, so the rest of the window stays
+// usable while the page waits for the answer. The page's texts are shown as
+// plain text, never interpreted.
+class PageQuestionBox : public QWidget
 {
 public:
-    ScriptDialogBox(WebBrowser *browser, const WebScriptDialog &dialog, WebDialogs::ScriptAnswer answer)
-        : QWidget(browser), m_answer(std::move(answer))
+    PageQuestionBox(WebBrowser *browser, const QString &name, const QString &caption, const QString &message)
+        : QWidget(browser)
     {
-        setObjectName(QStringLiteral("frmScriptDialog"));
+        setObjectName(name);
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral(
-            "#frmScriptDialog { background: rgba(0, 0, 0, 70); }"
-            "#pnlScriptDialog { background: white; border: 1px solid #7F9DB9; border-radius: 6px; }"
-            "#lblScriptCaption { font-weight: bold; color: #152C51; }"));
+            "#%1 { background: rgba(0, 0, 0, 70); }"
+            "#pnlPageQuestion { background: white; border: 1px solid #7F9DB9; border-radius: 6px; }"
+            "#lblQuestionCaption { font-weight: bold; color: #152C51; }").arg(name));
         auto *outer = new QVBoxLayout(this);
-        auto *panel = new QFrame(this);
-        panel->setObjectName(QStringLiteral("pnlScriptDialog"));
-        panel->setFixedWidth(420);
-        outer->addWidget(panel, 0, Qt::AlignCenter);
+        m_panel = new QFrame(this);
+        m_panel->setObjectName(QStringLiteral("pnlPageQuestion"));
+        m_panel->setFixedWidth(420);
+        outer->addWidget(m_panel, 0, Qt::AlignCenter);
 
-        auto *layout = new QVBoxLayout(panel);
-        auto *caption = new QLabel(QStringLiteral("来自网页的消息"), panel);
-        caption->setObjectName(QStringLiteral("lblScriptCaption"));
-        layout->addWidget(caption);
-        QString message = dialog.message;
-        if (message.size() > PageDialogs::MaxScriptMessage)
-            message = message.left(PageDialogs::MaxScriptMessage) + QStringLiteral("…");
-        auto *text = new QLabel(message, panel);
-        text->setObjectName(QStringLiteral("lblScriptMessage"));
-        // A page's text is shown, never interpreted.
+        m_layout = new QVBoxLayout(m_panel);
+        auto *title = new QLabel(caption, m_panel);
+        title->setObjectName(QStringLiteral("lblQuestionCaption"));
+        title->setTextFormat(Qt::PlainText);
+        m_layout->addWidget(title);
+        auto *text = new QLabel(message, m_panel);
+        text->setObjectName(QStringLiteral("lblQuestionMessage"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setMaximumHeight(300);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(text);
-        if (dialog.kind == WebScriptDialog::Prompt) {
-            m_edit = new QLineEdit(dialog.defaultValue, panel);
-            m_edit->setObjectName(QStringLiteral("edtScriptPrompt"));
-            connect(m_edit, &QLineEdit::returnPressed, this, [this] { finish(true); });
-            layout->addWidget(m_edit);
-        }
-        if (dialog.offerSilence) {
-            m_silence = new QCheckBox(PageDialogs::SilenceText, panel);
-            m_silence->setObjectName(QStringLiteral("chkScriptSilence"));
-            layout->addWidget(m_silence);
-        }
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        m_ok = new QPushButton(QStringLiteral("确定"), panel);
-        m_ok->setObjectName(QStringLiteral("btnScriptOk"));
-        connect(m_ok, &QPushButton::clicked, this, [this] { finish(true); });
-        buttons->addWidget(m_ok);
-        if (dialog.kind != WebScriptDialog::Alert) {
-            auto *cancel = new QPushButton(QStringLiteral("取消"), panel);
-            cancel->setObjectName(QStringLiteral("btnScriptCancel"));
-            connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
-            buttons->addWidget(cancel);
-        }
-        layout->addLayout(buttons);
+        m_layout->addWidget(text);
+        m_buttons = new QHBoxLayout;
+        m_buttons->addStretch();
 
         setGeometry(browser->rect());
         browser->installEventFilter(this);
     }
 
-    void focusFirst()
+    QFrame *panel() const { return m_panel; }
+    void addField(QWidget *field) { m_layout->addWidget(field); }
+    QPushButton *addButton(const QString &name, const QString &text, bool accepts)
     {
-        if (m_edit) {
-            m_edit->setFocus();
-            m_edit->selectAll();
-        } else {
-            m_ok->setFocus();
-        }
+        auto *b = new QPushButton(text, m_panel);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [this, accepts] { finish(accepts); });
+        m_buttons->addWidget(b);
+        return b;
+    }
+    // Lays the buttons out below the fields, shows the box and gives focus
+    // to first.
+    void open(QWidget *first, bool enterAccepts)
+    {
+        m_enterAccepts = enterAccepts;
+        m_layout->addLayout(m_buttons);
+        show();
+        raise();
+        first->setFocus();
+    }
+
+    // Called once with the answer; the box has hidden by then.
+    std::function<void(bool accepted)> answered;
+
+    void finish(bool accepted)
+    {
+        if (!answered)
+            return;
+        const auto answer = std::move(answered);
+        answered = nullptr;
+        hide();
+        answer(accepted);
     }
 
 protected:
@@ -143,32 +143,55 @@ protected:
         if (event->key() == Qt::Key_Escape)
             finish(false);
         else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            finish(true);
+            finish(m_enterAccepts);
         else
             QWidget::keyPressEvent(event);
     }
 
 private:
-    void finish(bool accepted)
-    {
-        if (!m_answer)
-            return;
+    QFrame *m_panel;
+    QVBoxLayout *m_layout;
+    QHBoxLayout *m_buttons;
+    bool m_enterAccepts = true;
+};
+
+// A script dialog's box ("frmScriptDialog").
+QWidget *openScriptBox(WebBrowser *browser, const WebScriptDialog &dialog, WebDialogs::ScriptAnswer answer)
+{
+    QString message = dialog.message;
+    if (message.size() > PageDialogs::MaxScriptMessage)
+        message = message.left(PageDialogs::MaxScriptMessage) + QStringLiteral("…");
+    auto *box = new PageQuestionBox(browser, QStringLiteral("frmScriptDialog"), QStringLiteral("来自网页的消息"),
+                                    message);
+    QLineEdit *edit = nullptr;
+    if (dialog.kind == WebScriptDialog::Prompt) {
+        edit = new QLineEdit(dialog.defaultValue, box->panel());
+        edit->setObjectName(QStringLiteral("edtScriptPrompt"));
+        box->addField(edit);
+        QObject::connect(edit, &QLineEdit::returnPressed, box, [box] { box->finish(true); });
+    }
+    QCheckBox *silence = nullptr;
+    if (dialog.offerSilence) {
+        silence = new QCheckBox(PageDialogs::SilenceText, box->panel());
+        silence->setObjectName(QStringLiteral("chkScriptSilence"));
+        box->addField(silence);
+    }
+    QPushButton *ok = box->addButton(QStringLiteral("btnScriptOk"), QStringLiteral("确定"), true);
+    if (dialog.kind != WebScriptDialog::Alert)
+        box->addButton(QStringLiteral("btnScriptCancel"), QStringLiteral("取消"), false);
+    box->answered = [answer = std::move(answer), edit, silence](bool accepted) {
         WebScriptDialogAnswer a;
         a.accepted = accepted;
-        if (m_edit)
-            a.text = m_edit->text();
-        a.silence = m_silence && m_silence->isChecked();
-        const WebDialogs::ScriptAnswer answer = std::move(m_answer);
-        m_answer = nullptr;
-        hide();
+        if (edit)
+            a.text = edit->text();
+        a.silence = silence && silence->isChecked();
         answer(a);
-    }
-
-    WebDialogs::ScriptAnswer m_answer;
-    QLineEdit *m_edit = nullptr;
-    QCheckBox *m_silence = nullptr;
-    QPushButton *m_ok = nullptr;
-};
+    };
+    box->open(edit ? static_cast<QWidget *>(edit) : ok, true);
+    if (edit)
+        edit->selectAll();
+    return box;
+}
 
 } // namespace
 
@@ -274,35 +297,39 @@ void PageDialogs::showFind(WebBrowser *browser)
     FindBar::open(browser);
 }
 
-bool PageDialogs::authenticate(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
-                               QString *user, QString *password)
+QWidget *PageDialogs::showLogin(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
+                               LoginAnswer answer)
 {
-    QDialog dialog(browser->window());
-    dialog.setWindowTitle(proxy ? QStringLiteral("代理服务器需要验证") : QStringLiteral("需要验证"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *intro = new QLabel(QStringLiteral("%1 要求输入用户名和密码。站点说：“%2”")
-                                 .arg(url.host().toHtmlEscaped(), realm.toHtmlEscaped()),
-                             &dialog);
-    intro->setWordWrap(true);
-    layout->addWidget(intro);
-    auto *form = new QFormLayout;
-    auto *userEdit = new QLineEdit(&dialog);
-    auto *passwordEdit = new QLineEdit(&dialog);
+    auto *box = new PageQuestionBox(browser, QStringLiteral("frmLoginDialog"),
+                                    proxy ? QStringLiteral("代理服务器需要验证") : QStringLiteral("需要验证"),
+                                    loginText(url, realm));
+    auto *fields = new QWidget(box->panel());
+    auto *form = new QFormLayout(fields);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto *userEdit = new QLineEdit(fields);
+    userEdit->setObjectName(QStringLiteral("edtLoginUser"));
+    auto *passwordEdit = new QLineEdit(fields);
+    passwordEdit->setObjectName(QStringLiteral("edtLoginPassword"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("用户名："), userEdit);
     form->addRow(QStringLiteral("密码："), passwordEdit);
-    layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *user = userEdit->text();
-    *password = passwordEdit->text();
-    return true;
+    box->addField(fields);
+    box->addButton(QStringLiteral("btnLoginOk"), QStringLiteral("确定"), true);
+    box->addButton(QStringLiteral("btnLoginCancel"), QStringLiteral("取消"), false);
+    QPointer<PageQuestionBox> self(box);
+    box->answered = [answer = std::move(answer), userEdit, passwordEdit, self](bool accepted) {
+        const QString user = accepted ? userEdit->text() : QString();
+        const QString password = accepted ? passwordEdit->text() : QString();
+        self->deleteLater();
+        answer(accepted, user, password);
+    };
+    box->open(userEdit, true);
+    return box;
+}
+
+QString PageDialogs::loginText(const QUrl &url, const QString &realm)
+{
+    return QStringLiteral("%1 要求输入用户名和密码。站点说：“%2”").arg(url.host(), realm.left(MaxScriptMessage));
 }
 
 // A question whose default answer is "否".
@@ -317,12 +344,21 @@ bool PageDialogs::askYesNo(WebBrowser *browser, const QString &text, const QStri
     return box.clickedButton() == yes;
 }
 
-bool PageDialogs::acceptCertificateError(WebBrowser *browser, const QUrl &url, int type)
+QWidget *PageDialogs::showCertificateError(WebBrowser *browser, const QUrl &url, int type, YesNoAnswer answer)
 {
-    return askYesNo(browser,
-                    QStringLiteral("%1 的安全证书有问题：\n%2\n\n是否继续浏览此网站(不推荐)？")
-                        .arg(url.host(), certificateErrorText(type)),
-                    QStringLiteral("安全警报"));
+    auto *box = new PageQuestionBox(browser, QStringLiteral("frmCertificateDialog"), QStringLiteral("安全警报"),
+                                    QStringLiteral("%1 的安全证书有问题：\n%2\n\n是否继续浏览此网站(不推荐)？")
+                                        .arg(url.host(), certificateErrorText(type)));
+    box->addButton(QStringLiteral("btnCertificateYes"), QStringLiteral("是"), true);
+    QPushButton *no = box->addButton(QStringLiteral("btnCertificateNo"), QStringLiteral("否"), false);
+    QPointer<PageQuestionBox> self(box);
+    box->answered = [answer = std::move(answer), self](bool yes) {
+        self->deleteLater();
+        answer(yes);
+    };
+    // The default answer is "否".
+    box->open(no, false);
+    return box;
 }
 
 QString PageDialogs::certificateErrorText(int type)
@@ -407,11 +443,7 @@ const QString PageDialogs::SilenceText = QStringLiteral("禁止此网页再显�
 
 QWidget *PageDialogs::showScriptDialog(WebBrowser *browser, const WebScriptDialog &dialog, ScriptAnswer answer)
 {
-    auto *box = new ScriptDialogBox(browser, dialog, std::move(answer));
-    box->show();
-    box->raise();
-    box->focusFirst();
-    return box;
+    return openScriptBox(browser, dialog, std::move(answer));
 }
 
 QStringList PageDialogs::chooseFiles(WebBrowser *browser, QWebEnginePage::FileSelectionMode mode,

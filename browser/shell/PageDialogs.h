@@ -34,9 +34,11 @@ public:
     void showPrintPreview(WebBrowser *browser) override;
     void showProperties(WebBrowser *browser, const WebPageProperties &properties) override;
     void showFind(WebBrowser *browser) override;
-    bool authenticate(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
-                      QString *user, QString *password) override;
-    bool acceptCertificateError(WebBrowser *browser, const QUrl &url, int type) override;
+    // The login ("frmLoginDialog") and the certificate question
+    // ("frmCertificateDialog") lie over their tab's page like script dialogs.
+    QWidget *showLogin(WebBrowser *browser, const QUrl &url, const QString &realm, bool proxy,
+                       LoginAnswer answer) override;
+    QWidget *showCertificateError(WebBrowser *browser, const QUrl &url, int type, YesNoAnswer answer) override;
     bool allowFeature(WebBrowser *browser, const QUrl &origin, QWebEnginePage::Feature feature) override;
     bool allowFullScreen(WebBrowser *browser, const QUrl &origin) override;
     // The box lies over its tab's page only ("frmScriptDialog"): the other
@@ -50,6 +52,9 @@ public:
     // A page's message is shown up to this many characters.
     static constexpr int MaxScriptMessage = 4000;
 
+    // What the login box says of the site asking (its realm cut like a
+    // script's message).
+    static QString loginText(const QUrl &url, const QString &realm);
     // The description of a permission a page asks for.
     static QString featureText(QWebEnginePage::Feature feature);
     // What is wrong with a site's certificate (QWebEngineCertificateError::Type).

@@ -253,8 +253,9 @@ void HostilePagesTest::hostilePage_data()
     QTest::newRow("window.open on load: refused, counted, said while its tab is current") << int(PopupsOnLoad);
     QTest::newRow("target=_blank and window.open from a click: new tabs") << int(PopupsFromClicks);
     QTest::newRow("clicks open at most the burst limit") << int(BurstLimit);
-    QTest::newRow("alert loop: silenced from the second box on") << int(DialogLoopSilenced);
-    QTest::newRow("confirm loop: other tabs and the address bar work, closing the tab ends it")
+    QTest::newRow("alert loop: another tab loads meanwhile, silenced from the second box on")
+        << int(DialogLoopSilenced);
+    QTest::newRow("confirm loop: another tab loads meanwhile, closing the tab ends it at once")
         << int(DialogLoopTabClosed);
     QTest::newRow("title storm: typed address loads, captions at most every 100 ms") << int(TitleStorm);
     QTest::newRow("title with U+202E and a double bar: address reads left to right") << int(TitleOverride);
@@ -367,12 +368,23 @@ void HostilePagesTest::dialogLoopSilenced()
     auto browser = [this]() -> WebBrowser * {
         return m_w->tabManager()->FrameList.isEmpty() ? nullptr : m_w->tabManager()->FrameList.at(0)->WebAction;
     };
+    // While the first box waits, a typed address loads in another tab.
+    QPointer<WebBrowser> other;
     user.then([&] {
         QWidget *box = openBox(browser());
         if (!box)
             return false;
         seen.insert(box);
         firstHadCheckBox = box->findChild<QCheckBox *>() != nullptr;
+        other = type(m_w.get(), m_server.url(QStringLiteral("/b.html")));
+        return true;
+    });
+    bool otherLoadedMeanwhile = false;
+    user.then([&] {
+        if (!other || other->page()->title() != QLatin1String("Page B"))
+            return false;
+        QWidget *box = openBox(browser());
+        otherLoadedMeanwhile = box && seen.contains(box);
         named<QPushButton>(box, "btnScriptOk")->click();
         return true;
     });
@@ -390,6 +402,7 @@ void HostilePagesTest::dialogLoopSilenced()
     QVERIFY(type(m_w.get(), m_server.url(QStringLiteral("/alerts.html"))));
     QTRY_VERIFY_WITH_TIMEOUT(user.done(), Timeout);
     QVERIFY(!firstHadCheckBox);
+    QVERIFY(otherLoadedMeanwhile);
     QCOMPARE(secondCheckBox, QStringLiteral("禁止此网页再显示对话框"));
     // The other 298 alerts returned at once.
     QTRY_COMPARE_WITH_TIMEOUT(tabs()->tabText(1), QStringLiteral("done 300"), Timeout);
@@ -417,13 +430,19 @@ void HostilePagesTest::dialogLoopTabClosed()
         dialogSheet = m_w->tabManager()->SheetList.at(0);
         return openBox(dialogPage) != nullptr;
     });
-    // While the box waits: the address bar opens a new tab, and the box hides
-    // with its own tab. (The engine runs no task of its own inside the
-    // dialog's call, so that tab's page arrives once the dialog is over.)
+    // While the box waits: the address bar opens a new tab whose page loads,
+    // and the box hides with its own tab.
     QPointer<WebBrowser> other;
     user.then([&] {
         other = type(m_w.get(), m_server.url(QStringLiteral("/b.html")));
         boxHidesWithItsTab = other && openBox(dialogPage) && !openBox(dialogPage)->isVisible();
+        return true;
+    });
+    bool otherLoadedMeanwhile = false;
+    user.then([&] {
+        if (!other || other->page()->title() != QLatin1String("Page B"))
+            return false;
+        otherLoadedMeanwhile = openBox(dialogPage) != nullptr;
         return true;
     });
     // Back on its tab, the tab's close button closes it.
@@ -437,8 +456,9 @@ void HostilePagesTest::dialogLoopTabClosed()
     QVERIFY(type(m_w.get(), m_server.url(QStringLiteral("/confirms.html"))));
     QTRY_VERIFY_WITH_TIMEOUT(user.done(), Timeout);
     QVERIFY(boxHidesWithItsTab);
-    // The tab went from the strip at once, and its page after the dialog call returned.
-    QTRY_VERIFY_WITH_TIMEOUT(!dialogSheet, Timeout);
+    QVERIFY(otherLoadedMeanwhile);
+    // The tab went at once, with its page.
+    QVERIFY(!dialogSheet);
     QVERIFY(!dialogPage);
     QCOMPARE(tabs()->count(), 2);
     QCOMPARE(tabs()->currentIndex(), 0);
