@@ -32,6 +32,7 @@ QString unquote(QString value)
 bool IniFile::load(const QString &path)
 {
     m_entries.clear();
+    m_sections.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -42,6 +43,7 @@ bool IniFile::load(const QString &path)
 void IniFile::parse(const QByteArray &bytes)
 {
     m_entries.clear();
+    m_sections.clear();
     QString section;
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -55,6 +57,7 @@ void IniFile::parse(const QByteArray &bytes)
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
             section = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed().toString();
+            m_sections.append(section);
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -84,4 +87,7 @@ QString IniFile::value(const QString &section, const QString &key, const QString
     return e ? e->value : defaultValue;
 }
 
-
+QList<QString> IniFile::sections() const
+{
+    return m_sections;
+}

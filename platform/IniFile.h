@@ -23,6 +23,9 @@ public:
     // The value of key in section with blanks around it removed, or
     // defaultValue when there is no such key.
     QString value(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
+    // The section names in the order they come (a name repeated is listed
+    // each time).
+    QList<QString> sections() const;
 
 private:
     struct Entry {
@@ -33,4 +36,5 @@ private:
     const Entry *find(const QString &section, const QString &key) const;
 
     QList<Entry> m_entries;
+    QList<QString> m_sections;
 };

@@ -1,6 +1,7 @@
 #include "browser/common/ProgramFolders.h"
 
 #include "platform/DurableFile.h"
+#include "store/Dmsystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@
 
 namespace ProgramFolders {
 
-static const QString StoreFile = QStringLiteral("lzdat.dll");
+static const QString StoreFile = QString::fromLatin1(TDm::StoreFileName);
 
 static QString withSeparator(QString folder)
 {
