@@ -24,18 +24,11 @@
 
 namespace {
 
-QString deliveredStore()
-{
-    return deliveredStore();
-}
-
 // A program folder (with its trailing '/') holding a fresh copy of the delivered store.
 QString copyOfStore(const QTemporaryDir &dir)
 {
-    const QString target = dir.path() + QStringLiteral("/lzdat.dll");
-    if (!QFile::copy(deliveredStore(), target))
+    if (!copyDeliveredStore(dir.path()))
         return QString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     return dir.path() + QLatin1Char('/');
 }
 
