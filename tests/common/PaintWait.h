@@ -2,11 +2,14 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
 // Asks widget to paint itself anew and waits until it has (at most
-// timeoutMs): a picture taken then shows what the widget draws now.
+// timeoutMs): a picture taken then shows what the widget draws now. A window
+// whose children cover it whole gets no paint of its own, so a paint of any
+// of its widgets counts.
 inline bool waitForPaint(QWidget *widget, int timeoutMs = 5000)
 {
     class PaintSeen : public QObject
@@ -20,9 +23,17 @@ inline bool waitForPaint(QWidget *widget, int timeoutMs = 5000)
             return false;
         }
     } seen;
-    widget->installEventFilter(&seen);
-    widget->update();
+    QList<QPointer<QWidget>> watched{widget};
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        watched.append(child);
+    for (QWidget *w : watched) {
+        w->installEventFilter(&seen);
+        w->update();
+    }
     const bool painted = QTest::qWaitFor([&seen] { return seen.painted; }, timeoutMs);
-    widget->removeEventFilter(&seen);
+    for (QWidget *w : watched) {
+        if (w)
+            w->removeEventFilter(&seen);
+    }
     return painted;
 }
