@@ -1,19 +1,12 @@
 // The browser's address rules on arbitrary text: no crash, and what they promise holds
 // (a page title has no double bar, so an address item's first double bar is the one
 // before its address; a tab caption is short).
+#include "fuzz/FuzzCheck.h"
 #include "browser/common/AddressRules.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-
-namespace {
-void check(bool holds)
-{
-    if (!holds)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,16 +1,9 @@
 // The platform's INI reader on arbitrary bytes (UTF-8, GBK or neither): no crash, and
 // every section it lists answers the look-ups it promises.
+#include "fuzz/FuzzCheck.h"
 #include "platform/IniFile.h"
 
 #include <cstdint>
-
-namespace {
-void check(bool holds)
-{
-    if (!holds)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

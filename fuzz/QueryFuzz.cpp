@@ -1,20 +1,13 @@
 // The service's query decoding and UTF-8 helpers on arbitrary bytes: no crash, and what
 // they promise holds (decoded keys and values are valid UTF-8 without control characters;
 // encoding then decoding gives the text back).
+#include "fuzz/FuzzCheck.h"
 #include "QueryText.h"
 
 #include <cstdint>
 #include <string>
 
 using namespace lzservice;
-
-namespace {
-void check(bool holds)
-{
-    if (!holds)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,6 +2,7 @@
 // limits, and the host, origin and client-address rules. Besides not crashing: a head
 // read whole holds no control character and one Host at most, and no prefix of an
 // accepted head is refused (bytes arriving in pieces are read as the whole is).
+#include "fuzz/FuzzCheck.h"
 #include "QueryText.h"
 #include "RequestGuard.h"
 #include "RequestSyntax.h"
@@ -12,11 +13,6 @@
 using namespace lzservice;
 
 namespace {
-void check(bool holds)
-{
-    if (!holds)
-        __builtin_trap();
-}
 
 bool clean(const std::string &text)
 {

@@ -2,6 +2,7 @@
 // as a public key), against a file signed with a key made for this target only (its seed
 // corpus holds the real signature). Besides not crashing: the answer and the kind of
 // failure agree.
+#include "fuzz/FuzzCheck.h"
 #include "platform/Signature.h"
 
 #include <QFile>
@@ -11,12 +12,6 @@
 #include <cstdint>
 
 namespace {
-
-void check(bool holds)
-{
-    if (!holds)
-        __builtin_trap();
-}
 
 const char *const kPublicKey = "RWRu9nl7OsfgC7tcHQa8OETAaHcVmvugskVW5domQ6sU/xvAYS6cHuCO";
 const char *const kSignedText = "lzfuzz signed file\n";

@@ -69,16 +69,22 @@ void TRecordsModel::queueSlice()
         if (generation != m_generation)
             return;
         m_pumpQueued = false;
-        try {
-            readSlice();
-        } catch (const std::exception &e) {
-            // The rows read so far stay; the list ends here.
-            qWarning("%s", e.what());
-            m_cursor.atEnd = true;
-            return;
-        }
-        queueSlice();
+        if (readSliceOrEnd())
+            queueSlice();
     });
+}
+
+// A slice the store cannot give ends the list there; the rows read so far stay.
+bool TRecordsModel::readSliceOrEnd()
+{
+    try {
+        readSlice();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+        m_cursor.atEnd = true;
+        return false;
+    }
 }
 
 bool TRecordsModel::canFetchMore(const QModelIndex &parent) const
@@ -91,14 +97,8 @@ void TRecordsModel::fetchMore(const QModelIndex &parent)
     if (parent.isValid() || m_cursor.atEnd)
         return;
     m_wanted = std::max<int>(m_wanted, int(m_ids.size()) + Page);
-    try {
-        readSlice();
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
-        m_cursor.atEnd = true;
-        return;
-    }
-    queueSlice();
+    if (readSliceOrEnd())
+        queueSlice();
 }
 
 void TRecordsModel::fetchAll()

@@ -57,6 +57,7 @@ private:
     // Reads on until the view's rows are there, the list's end is reached
     // or the slice is used up; then queues the next slice. Throws.
     void readSlice();
+    bool readSliceOrEnd();
     void queueSlice();
     void append(const QVector<qint64> &ids);
 

@@ -233,6 +233,19 @@ public:
         return reply.closed && buffer_.empty();
     }
 
+    // Everything the server sends from now until it closes the connection, or until
+    // nothing comes for `timeoutMs`; closed says which.
+    std::string readUntilClosed(int timeoutMs, bool &closed)
+    {
+        HttpReply reply;
+        while (fill(timeoutMs, reply)) {
+        }
+        closed = reply.closed;
+        std::string bytes;
+        bytes.swap(buffer_);
+        return bytes;
+    }
+
     // A request with the service's own Host header and the given extra header lines.
     bool request(int port, const std::string &method, const std::string &target,
                  const std::string &extraHeaders = "")

@@ -17,34 +17,11 @@ struct RawExchange {
 RawExchange exchange(int port, const std::string &from, const std::string &request)
 {
     RawExchange result;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-        || connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
-        if (fd >= 0)
-            close(fd);
+    RawConnection connection(port, from);
+    if (!connection.connected())
         return result;
-    }
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
-            break;
-        char chunk[16384];
-        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            result.closed = true;
-            break;
-        }
-        result.bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(fd);
+    connection.send(request);
+    result.bytes = connection.readUntilClosed(5000, result.closed);
     return result;
 }
 
