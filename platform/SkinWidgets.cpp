@@ -25,12 +25,16 @@ public:
         return panel()->isClickable() ? QAccessible::Button : QAccessibleWidget::role();
     }
 
+    // A button's own hint or text names it before the box it stands in.
     QString text(QAccessible::Text t) const override
     {
-        QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty() && panel()->isClickable())
-            text = panel()->toolTip().isEmpty() ? panel()->text() : panel()->toolTip();
-        return text;
+        if (t == QAccessible::Name && panel()->isClickable() && panel()->accessibleName().isEmpty()) {
+            if (!panel()->toolTip().isEmpty())
+                return panel()->toolTip();
+            if (!panel()->text().isEmpty())
+                return panel()->text();
+        }
+        return QAccessibleWidget::text(t);
     }
 
     QStringList actionNames() const override
