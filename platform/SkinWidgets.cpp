@@ -8,8 +8,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -64,13 +62,16 @@ QAccessibleInterface *skinAccessibleFactory(const QString &className, QObject *o
     return nullptr;
 }
 
-// The dotted frame of a control that has the keyboard focus.
+// The dotted frame of a control that has the keyboard focus: dark, so that
+// it shows on the light skins, where the style's own pale frame does not.
 void drawFocusFrame(QWidget *w, QPainter &p)
 {
-    QStyleOptionFocusRect option;
-    option.initFrom(w);
-    option.rect = w->rect().adjusted(1, 1, -1, -1);
-    w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, w);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x0A, 0x24, 0x6A), 1, Qt::DotLine));
+    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+    p.restore();
 }
 
 // Space, Return or Enter without a modifier: the keys that press a button.

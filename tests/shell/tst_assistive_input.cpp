@@ -21,6 +21,7 @@
 #include "tests/common/LoopbackServer.h"
 #include "tests/common/Named.h"
 #include "tests/common/PageScript.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/TestMain.h"
 
 #include <QAbstractButton>
@@ -364,7 +365,13 @@ void AssistiveInputTest::withDialog(const QString &dialog, const std::function<v
         inspect(m_w.get());
     } else if (dialog == QLatin1String("options")) {
         named<QAction>(m_w, "LZ2")->trigger();
-        shown(ownedDialog("frmSet"));
+        QWidget *d = ownedDialog("frmSet");
+        if (d) {
+            // A swatch reached by Tab shows that it has the focus.
+            named<QWidget>(d, "SpeedButton5")->setFocus(Qt::TabFocusReason);
+            saveScreenshot(d, QStringLiteral("keys-options-swatch"));
+        }
+        shown(d);
     } else if (dialog == QLatin1String("record manager")) {
         whileModal([this] { named<QAction>(m_w, "N81")->trigger(); }, inspect);
     } else if (dialog == QLatin1String("clear-all confirmation")) {
@@ -452,8 +459,11 @@ void AssistiveInputTest::controlsAreNamedAndReachable()
     QStringList problems;
     withDialog(dialog, [&](QWidget *d) {
         problems += unnamedControls(d);
-        if (keyWalk)
+        if (keyWalk) {
             problems += keyWalkProblems(d);
+            // The last control of the walk has the focus, and shows it.
+            saveScreenshot(d->window(), QStringLiteral("keys-%1").arg(QString::fromUtf8(QTest::currentDataTag())));
+        }
     });
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
@@ -469,6 +479,7 @@ void AssistiveInputTest::addressBarAndGoButtonByKeys()
     QTRY_COMPARE(QApplication::focusWidget(), address);
     QTest::keyClick(address, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), go);
+    saveScreenshot(m_w.get(), QStringLiteral("keys-go-button"));
     QTest::keyClick(go, Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), address);
 
