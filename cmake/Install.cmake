@@ -47,4 +47,7 @@ libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6svg6 (>= 6.2.0)
 libqt6webenginecore6-bin (>= 6.3.0), libqt6webenginewidgets6 (>= 6.2.2), libqt6widgets6 (>= 6.3.0), \
 libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \
 qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
+# Chinese is typed through an input method: Fcitx 5 reaches Qt 6 programs
+# through its own front end; IBus through the plug-in that libqt6gui6 carries.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 include(CPack)

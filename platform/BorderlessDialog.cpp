@@ -3,8 +3,9 @@
 #include "platform/SkinWidgets.h"
 #include "platform/WindowHelpers.h"
 
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 
@@ -19,6 +20,9 @@ BorderlessDialog::BorderlessDialog(QWidget *owner, Centre centre, Layer layer)
 
     m_close = new SkinButton(this);
     setCloseButtonPictures(m_close);
+    // Qt's own word for the button, in the language of its installed
+    // translation; a dialog may give it its own hint.
+    m_close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
     m_close->resize(16, 16);
     setAutoFillBackground(true);
 }

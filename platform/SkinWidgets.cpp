@@ -1,13 +1,116 @@
 #include "platform/SkinWidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace {
+
+// What a screen reader gets of a panel: a panel that answers clicks is a
+// button that can be pressed; any other stays a plain part of the window.
+class PicturePanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit PicturePanelAccessible(PicturePanel *panel) : QAccessibleWidget(panel) {}
+
+    QAccessible::Role role() const override
+    {
+        return panel()->isClickable() ? QAccessible::Button : QAccessibleWidget::role();
+    }
+
+    // A button's own hint or text names it before the box it stands in.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && panel()->isClickable() && panel()->accessibleName().isEmpty()) {
+            if (!panel()->toolTip().isEmpty())
+                return panel()->toolTip();
+            if (!panel()->text().isEmpty())
+                return panel()->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (panel()->isClickable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && panel()->isClickable())
+            panel()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    PicturePanel *panel() const { return static_cast<PicturePanel *>(widget()); }
+};
+
+QAccessibleInterface *skinAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PicturePanel") && object && object->isWidgetType())
+        return new PicturePanelAccessible(static_cast<PicturePanel *>(object));
+    return nullptr;
+}
+
+// The dotted frame of a control that has the keyboard focus: dark, so that
+// it shows on the light skins, where the style's own pale frame does not.
+void drawFocusFrame(QWidget *w, QPainter &p)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x0A, 0x24, 0x6A), 1, Qt::DotLine));
+    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+    p.restore();
+}
+
+// Space, Return or Enter without a modifier: the keys that press a button.
+bool isPressKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    return modifiers == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+}
+
+} // namespace
+
 PicturePanel::PicturePanel(QWidget *parent, Mode mode)
     : QWidget(parent), m_mode(mode)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(skinAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
+
+bool PicturePanel::isClickable() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&PicturePanel::clicked));
+}
+
+void PicturePanel::click()
+{
+    emit clicked();
+}
+
+void PicturePanel::keyPressEvent(QKeyEvent *event)
+{
+    if (isClickable() && isPressKey(event)) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PanelPicture::draw(QPainter &painter, const QRectF &target) const
@@ -70,6 +173,10 @@ void PicturePanel::paintEvent(QPaintEvent *event)
     if (!m_text.isEmpty()) {
         p.setPen(Qt::black);
         p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+    if (hasFocus()) {
+        p.setClipping(false);
+        drawFocusFrame(this, p);
     }
 }
 
@@ -170,6 +277,29 @@ QSize SkinButton::sizeHint() const
     return s.expandedTo(QSize(16, 16));
 }
 
+bool SkinButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange) {
+        const QString name = accessibleName();
+        if (name.isEmpty() || name == m_nameFromHint) {
+            m_nameFromHint = toolTip();
+            setAccessibleName(m_nameFromHint);
+        }
+    }
+    return QAbstractButton::event(event);
+}
+
+void SkinButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the button's own key; Enter presses it too, as it would a
+    // toolbar button of the desktop.
+    if (isPressKey(event) && event->key() != Qt::Key_Space) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void SkinButton::enterEvent(QEnterEvent *)
 {
     m_hovered = true;
@@ -219,6 +349,8 @@ void SkinButton::paintEvent(QPaintEvent *)
         p.setFont(font());
         p.drawText(textRect, Qt::AlignCenter, text());
     }
+    if (hasFocus())
+        drawFocusFrame(this, p);
 }
 
 void styleMenu(QMenu *menu, const MenuColours &c)

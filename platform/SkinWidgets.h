@@ -41,6 +41,9 @@ private:
 
 // A panel that draws a picture, stretched over the panel or unscaled from its
 // top-left corner. Without a picture it is transparent and shows its parent.
+// A panel that answers clicks is a button to assistive technology, named by
+// its accessible name, else its hint, else its text; given a focus policy,
+// Space and Enter click it too.
 class PicturePanel : public QWidget
 {
     Q_OBJECT
@@ -57,6 +60,9 @@ public:
     // Text drawn centred over the picture (the mark of a chosen swatch).
     void setText(const QString &text);
     QString text() const { return m_text; }
+    // Something listens to clicked().
+    bool isClickable() const;
+    void click();
 
 signals:
     void clicked();
@@ -64,6 +70,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void paintDrawing(QPainter &p, const QRegion &region, const QRectF &target);
@@ -87,7 +94,10 @@ private:
 };
 
 // A flat button drawn from pictures: normal, mouse-over and pressed, with an
-// optional caption and a glyph beside or instead of it.
+// optional caption and a glyph beside or instead of it. Its hint names it to
+// assistive technology unless an accessible name is set; else its caption
+// does. It takes no focus unless given a focus policy; focused, it shows a
+// dotted frame, and Space or Enter clicks it.
 class SkinButton : public QAbstractButton
 {
     Q_OBJECT
@@ -105,12 +115,17 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
 
 private:
     QPixmap m_normal, m_hover, m_pressed;
+    // The accessible name last taken from the hint: a later hint replaces
+    // it, a name set by its owner stays.
+    QString m_nameFromHint;
     bool m_hovered = false;
     bool m_glyphRight = false;
     bool m_frameOnHover = true;

@@ -26,9 +26,10 @@ PicturePanel *bottomPanel(QWidget *window, QPushButton **save, QPushButton **clo
     (*save)->setObjectName(QStringLiteral("suiImageButton1"));
     *close = new QPushButton(QStringLiteral("取肖"), panel);
     (*close)->setObjectName(QStringLiteral("suiImageButton2"));
+    (*close)->setAccessibleName(QStringLiteral("取消"));
     for (QPushButton *b : {*save, *close}) {
         b->resize(60, 22);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
     }
     return panel;
 }
@@ -39,6 +40,7 @@ SkinButton *cornerButton(QWidget *window)
     button->setObjectName(QStringLiteral("SpeedButton1"));
     button->setGlyph(Pictures::glyph(QStringLiteral("close"), QSize(CornerSize, CornerSize)));
     button->setFrameOnHover(false);
+    button->setAccessibleName(QStringLiteral("关闭"));
     button->resize(CornerSize, CornerSize);
     return button;
 }

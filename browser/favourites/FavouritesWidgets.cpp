@@ -9,6 +9,7 @@ QLineEdit *passwordEdit(QWidget *parent, int width, int height)
 {
     auto *edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
+    edit->setAccessibleName(QStringLiteral("加密密码"));
     edit->resize(width, height);
     return edit;
 }

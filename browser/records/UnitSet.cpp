@@ -70,6 +70,7 @@ TfrmSet::TfrmSet(TMainHost &host)
         swatch->setPicture(Pictures::backgroundDrawing(Swatches[i].value));
         swatch->setGeometry(14 + i * 36, 32, 30, 19);
         swatch->setCursor(Qt::PointingHandCursor);
+        swatch->setFocusPolicy(Qt::TabFocus);
         connect(swatch, &PicturePanel::clicked, this, [this, swatch] { P_btn(swatch); });
         *members[i] = swatch;
         m_swatches[i] = swatch;

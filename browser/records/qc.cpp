@@ -53,6 +53,9 @@ TfrmQc::TfrmQc(TMainHost &host)
     label(QStringLiteral("常用(I)："), 14, 62, 66);
     suiEdit1 = edit("suiEdit1", 80, 62, 36);
     label(QStringLiteral("1：为常用，0：为不常用。"), 122, 62, 150);
+    edtTitle->setAccessibleName(QStringLiteral("名称"));
+    edtAddr->setAccessibleName(QStringLiteral("网址"));
+    suiEdit1->setAccessibleName(QStringLiteral("常用"));
 
     auto button = [this](const char *name, const QString &caption, int x, int w) {
         auto *b = new QPushButton(caption, suiImagePanel1);
@@ -95,6 +98,8 @@ TfrmQc::TfrmQc(TMainHost &host)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setWordWrap(false);
+    DBGrid1->setAccessibleName(QStringLiteral("地址记录"));
+    DBGrid1->setTabKeyNavigation(false); // Tab leaves the list for the search and the date
     DBGrid1->setColumnHidden(TRecordsModel::Id, true);
     DBGrid1->setColumnHidden(TRecordsModel::Ur, true);
     DBGrid1->setColumnHidden(TRecordsModel::Rq, true);
@@ -104,10 +109,12 @@ TfrmQc::TfrmQc(TMainHost &host)
 
     edtName = new QLineEdit(SearchHint, this);
     edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setAccessibleName(QStringLiteral("查找名称"));
     edtName->setGeometry(14, 404, 300, 24);
     edtName->installEventFilter(this);
     fDate = new QDateEdit(this);
     fDate->setObjectName(QStringLiteral("fDate"));
+    fDate->setAccessibleName(QStringLiteral("日期"));
     fDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     fDate->setCalendarPopup(true);
     // The grid's row rules are not for the calendar's days: with them its

@@ -26,6 +26,7 @@ FindBar::FindBar(WebBrowser *browser)
     layout->addWidget(new QLabel(QStringLiteral("查找:"), this));
     m_edit = new QLineEdit(this);
     m_edit->setMinimumWidth(160);
+    m_edit->setAccessibleName(QStringLiteral("查找"));
     layout->addWidget(m_edit);
     auto button = [this, layout](const QString &caption, const QString &hint) {
         auto *b = new QToolButton(this);
@@ -43,6 +44,7 @@ FindBar::FindBar(WebBrowser *browser)
     m_result->setMinimumWidth(110);
     layout->addWidget(m_result);
     QToolButton *close = button(QStringLiteral("×"), QStringLiteral("关闭"));
+    close->setAccessibleName(QStringLiteral("关闭查找栏"));
 
     connect(m_edit, &QLineEdit::textEdited, this, [this] { find(false); });
     connect(m_edit, &QLineEdit::returnPressed, this, &FindBar::findNext);

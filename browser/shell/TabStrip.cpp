@@ -1,6 +1,7 @@
 #include "browser/shell/TabStrip.h"
 
 #include <QMouseEvent>
+#include <QToolButton>
 
 TabStrip::TabStrip(QWidget *parent)
     : QTabBar(parent)
@@ -11,6 +12,11 @@ TabStrip::TabStrip(QWidget *parent)
     setUsesScrollButtons(true);
     setMouseTracking(true);
     setMovable(true);
+    // Qt names its scroll arrows in English only.
+    for (auto [arrow, name] : {std::pair("ScrollLeftButton", "向左滚动标签"), std::pair("ScrollRightButton", "向右滚动标签")}) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(arrow)))
+            button->setAccessibleName(QString::fromUtf8(name));
+    }
 }
 
 void TabStrip::setFixedTabWidth(int width)

@@ -371,8 +371,12 @@ void TFormMain::buildChrome()
     // Addresses as long as the engine takes, not the edit's default 32,767.
     cmbAddr->lineEdit()->setMaxLength(AddressRules::MaxAddressLength);
     cmbAddr->setEditText(AddressRules::defaultAddressText(m_serviceSite));
+    // A screen reader names the box by its edit, where the focus goes.
+    cmbAddr->setAccessibleName(QStringLiteral("地址栏"));
+    cmbAddr->lineEdit()->setAccessibleName(QStringLiteral("地址栏"));
 
     bbtnFind = glyphButton(suiImagePanel7, QStringLiteral("go"), QStringLiteral("转到"), QSize(20, 20));
+    bbtnFind->setFocusPolicy(Qt::TabFocus); // Tab from the address bar; a click leaves the focus where it is
     btnScdq = glyphButton(suiImagePanel7, QStringLiteral("star"), QStringLiteral("收藏当前页"), QSize(20, 20));
     btnZtt = glyphButton(suiImagePanel7, QStringLiteral("camera"), QStringLiteral("抓图"), QSize(17, 17));
     btnqc = glyphButton(suiImagePanel7, QStringLiteral("clear"), QStringLiteral("清除地址栏记录"), QSize(17, 17));
@@ -383,6 +387,7 @@ void TFormMain::buildChrome()
     btnzdd = glyphButton(suiImagePanel7, QStringLiteral("maximise"), QStringLiteral("最大化"), QSize(16, 16));
     btnzdh = glyphButton(suiImagePanel7, QStringLiteral("restore"), QStringLiteral("最大化"), QSize(16, 16));
     suiImageButton13 = glyphButton(suiImagePanel7, QStringLiteral("close"), QStringLiteral("关闭"), QSize(16, 16));
+    btnzdh->setAccessibleName(QStringLiteral("还原")); // its hint says what it undoes
     btnzdh->raise();
 
     PclParent = new TabControl(img_c);
@@ -399,6 +404,7 @@ void TFormMain::buildChrome()
         "QTabBar::tab:hover:!selected { color: navy; }"));
     PclParent->setAutoFillBackground(true);
     PclParent->strip()->setToolTip(QStringLiteral("单击右键关闭窗口"));
+    PclParent->strip()->setAccessibleName(QStringLiteral("网页标签"));
     PclParent->strip()->setContextMenuPolicy(Qt::CustomContextMenu);
 
     TabSheet1 = new QWidget;
@@ -411,6 +417,7 @@ void TFormMain::buildChrome()
     PclParent->addTab(TabSheet1, QStringLiteral("about:blank"));
 
     suiImageButton5 = glyphButton(img_c, QStringLiteral("import"), QString(), QSize(15, 16));
+    suiImageButton5->setAccessibleName(QStringLiteral("电脑收藏夹导入岚舟"));
 
     suiImagePanel9 = new QWidget(img_c);
     WindowHelpers::enableDragMove(suiImagePanel9, this);

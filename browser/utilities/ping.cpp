@@ -101,7 +101,7 @@ TfrmP::TfrmP(QWidget *owner)
     suiImageButton2->setGeometry(287, 67, 80, 22);
     suiImageButton2->setFlat(true);
     suiImageButton2->setCursor(Qt::PointingHandCursor);
-    suiImageButton2->setFocusPolicy(Qt::NoFocus);
+    suiImageButton2->setFocusPolicy(Qt::TabFocus);
     QFont linkFont(QStringLiteral("宋体"));
     linkFont.setPixelSize(13);
     linkFont.setUnderline(true);
