@@ -143,10 +143,28 @@ private:
         // No process id: xdotool would take every window.
         if (p->processId() <= 0 || p->state() != QProcess::Running)
             return QString();
-        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                                QStringLiteral("--pid"), QString::number(p->processId()),
                                                QStringLiteral("--name"), QStringLiteral("Lanzo")})
             .section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // The visible dialog of process p (its exit prompt): a window of its
+    // own but the main window.
+    static QString dialogOf(QProcess *p)
+    {
+        if (p->processId() <= 0 || p->state() != QProcess::Running)
+            return QString();
+        const QStringList windows = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                                    QString::number(p->processId())})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString main = windowOf(p);
+        for (const QString &window : windows) {
+            if (window != main)
+                return window;
+        }
+        return QString();
     }
 
     static QString activeWindow() { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); }
@@ -432,11 +450,18 @@ private slots:
             // Until the user answers, the file keeps the offered tabs.
             QCOMPARE(kept(), three);
             // The bar's pale yellow, left of its text.
-            QTRY_VERIFY_WITH_TIMEOUT(screenShows(QPoint(4, 44 + 4), QColor(0xFF, 0xF8, 0xD6)), Patience);
+            const QColor barColour(0xFF, 0xF8, 0xD6);
+            QTRY_VERIFY_WITH_TIMEOUT(screenShows(QPoint(4, 44 + 4), barColour), Patience);
             screenshot(QStringLiteral("desktop-restore-bar"));
-            run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                            QString::number(RestoreButton.x()), QString::number(RestoreButton.y()),
-                                            QStringLiteral("click"), QStringLiteral("1")});
+            // "恢复". A click that comes while the window manager still
+            // takes the window in is lost: click while the bar is there.
+            const QDeadlineTimer clicking(Patience);
+            while (screenShows(QPoint(4, 44 + 4), barColour) && !clicking.hasExpired()) {
+                run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                                QString::number(RestoreButton.x()), QString::number(RestoreButton.y()),
+                                                QStringLiteral("click"), QStringLiteral("1")});
+                QTest::qWait(500);
+            }
             for (const QString &path : {QStringLiteral("/r1"), QStringLiteral("/r2"), QStringLiteral("/r3")})
                 QTRY_COMPARE_WITH_TIMEOUT(m_server.timesRequested(path), 2, Patience);
             QTRY_COMPARE_WITH_TIMEOUT(kept(), three, Patience);
@@ -449,6 +474,11 @@ private slots:
             QVERIFY(first);
             QTRY_COMPARE_WITH_TIMEOUT(kept(), QStringList{page(QStringLiteral("/n1"))}, Patience);
             requestClose(window);
+            // The delivered store asks before the program ends: "确定".
+            QString prompt;
+            QTRY_VERIFY_WITH_TIMEOUT(!(prompt = dialogOf(first)).isEmpty(), Patience);
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), prompt,
+                                            QStringLiteral("Return")});
             QVERIFY(first->waitForFinished(Patience));
             QCOMPARE(first->exitCode(), 0);
             QVERIFY(!QFileInfo::exists(keptPath()));
@@ -472,6 +502,8 @@ private slots:
             QVERIFY(QFile::link(exe(), bin + QStringLiteral("/lzie")));
             env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
             int status = -1;
+            run(QStringLiteral("desktop-file-validate"), {applications + QStringLiteral("/lzie.desktop")}, env, &status);
+            QCOMPARE(status, 0);
             run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("lzie.desktop"),
                                              QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")},
                 env, &status);
