@@ -12,11 +12,11 @@ install(TARGETS lzie RUNTIME DESTINATION "${LZ_INSTALL_DIR}")
 install(FILES "${LZ_APP_DIR}/lzdat.dll" DESTINATION "${LZ_INSTALL_DIR}"
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-# The desktop entry names the program by its full path, which is known only
-# when installing (a package installs under its own prefix).
+# The desktop entry starts the command lzie (on the PATH, as xdg-open needs:
+# it takes the first word of Exec literally) with the addresses to open, and
+# offers the browser for web pages and http and https links.
+configure_file("${PROJECT_SOURCE_DIR}/resources/lzie.desktop.in" "${PROJECT_BINARY_DIR}/lzie.desktop" @ONLY)
 install(CODE "
-  set(LZ_EXE \"\${CMAKE_INSTALL_PREFIX}/${LZ_INSTALL_DIR}/岚舟浏览器.exe\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/resources/lzie.desktop.in\" \"${PROJECT_BINARY_DIR}/lzie.desktop\" @ONLY)
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(CREATE_LINK \"../${LZ_INSTALL_DIR}/岚舟浏览器.exe\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/lzie\" SYMBOLIC)
   message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/lzie\")
@@ -50,4 +50,8 @@ qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
 # Chinese is typed through an input method: Fcitx 5 reaches Qt 6 programs
 # through its own front end; IBus through the plug-in that libqt6gui6 carries.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
+# After installing and removing, the desktop's caches learn of the entry's
+# types and of the icon.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/resources/debian/postinst;${PROJECT_SOURCE_DIR}/resources/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

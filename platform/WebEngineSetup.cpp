@@ -44,6 +44,13 @@ void prepareFlags()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
+QWebEngineProfile *memoryProfile(QObject *parent)
+{
+    auto *memory = new QWebEngineProfile(parent);
+    applySettings(memory);
+    return memory;
+}
+
 QString profileLockPath(const QString &folder)
 {
     return QDir(folder).filePath(QStringLiteral("profile.lock"));
@@ -58,9 +65,7 @@ QWebEngineProfile *persistentProfile(const QString &name, const QString &folder,
     if (!lock->lock.acquire(profileLockPath(folder), true)) {
         // Two engines writing one cookie and cache database damage it: this
         // run keeps its pages in memory.
-        auto *memory = new QWebEngineProfile(parent);
-        applySettings(memory);
-        return memory;
+        return memoryProfile(parent);
     }
     auto *profile = new QWebEngineProfile(name, parent);
     lock.release()->setParent(profile);

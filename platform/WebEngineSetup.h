@@ -21,6 +21,10 @@ void prepareFlags();
 // run, and nothing is said.
 QWebEngineProfile *persistentProfile(const QString &name, const QString &folder, QObject *parent = nullptr);
 
+// A profile that keeps everything in memory and forgets it at its end, with
+// the settings of a persistent one.
+QWebEngineProfile *memoryProfile(QObject *parent = nullptr);
+
 // The file that marks a profile folder as in use.
 QString profileLockPath(const QString &folder);
 

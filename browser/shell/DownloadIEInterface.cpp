@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 WebBrowser *TTab::browser() const
 {
@@ -23,6 +24,18 @@ TDownloadIEInterface::TDownloadIEInterface(TFrameHost *host)
 TDownloadIEInterface::~TDownloadIEInterface()
 {
     QObject::disconnect(m_moved);
+    *m_listener = nullptr;
+}
+
+void TDownloadIEInterface::setChangeListener(std::function<void()> listener)
+{
+    *m_listener = std::move(listener);
+}
+
+void TDownloadIEInterface::changed() const
+{
+    if (*m_listener)
+        (*m_listener)();
 }
 
 void TDownloadIEInterface::SetPageControl(QTabWidget *pageControl)
@@ -79,8 +92,13 @@ WebBrowser *TDownloadIEInterface::insertTab(int page, NewTabStart start, const Q
     if (auto *strip = qobject_cast<TabStrip *>(PageControl->tabBar()))
         strip->setFixedTabWidth(150);
 
+    QObject::connect(frame->WebAction->view(), &QWebEngineView::urlChanged, sheet, [listener = m_listener] {
+        if (*listener)
+            (*listener)();
+    });
     if (start == OpenPendingUrl)
         frame->WebAction->Navigate(AddressRules::afterDoubleBar(address));
+    changed();
     return frame->WebAction;
 }
 
@@ -114,11 +132,13 @@ void TDownloadIEInterface::CloseTab(int p)
                 sheet->deleteLater();
         });
         browser->rejectScriptDialogs();
+        changed();
         return;
     }
     delete browser;
     tab.frame->WebAction = nullptr;
     delete tab.sheet;
+    changed();
     // The closed page's memory is free but still the process's; it goes back
     // to the system once no tab has closed for a moment.
     HeapRelief::trimSoon(2000);
@@ -141,6 +161,8 @@ void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
         const WebBrowser *browser = tab.browser();
         if ((id == 0 && tab.first) || (id != 0 && browser && browser->Tag() == id)) {
             PageControl->setTabText(p, caption);
+            if (!tab.first)
+                changed();
             return;
         }
     }
@@ -247,6 +269,7 @@ void TDownloadIEInterface::tabMoved(int from, int to)
         return;
     m_tabs.move(from, to);
     refreshViews();
+    changed();
     // Nothing goes before the first tab: it moves back to the front (the
     // strip tells of that move too, and the list follows it).
     if (!m_tabs.first().first) {

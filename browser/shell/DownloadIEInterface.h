@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QTabWidget;
 class QWidget;
 class TFrameHost;
@@ -101,6 +104,9 @@ public:
     int activeFrameIndex() const;
     // The added tabs in strip order, as addresses and captions.
     QList<TTabAddress> AddedTabs() const;
+    // listener runs after a tab was added, closed or moved, and after an
+    // added tab's address or caption changed.
+    void setChangeListener(std::function<void()> listener);
 
     QTabWidget *PageControl = nullptr;
     const QList<QWidget *> &SheetList = m_sheets;
@@ -115,6 +121,7 @@ private:
     // to the front if anything came before it.
     void tabMoved(int from, int to);
     void refreshViews();
+    void changed() const;
 
     struct ClosedTab
     {
@@ -129,4 +136,7 @@ private:
     QList<TFrameWebBrowser *> m_frames;
     QList<ClosedTab> m_closed;
     QMetaObject::Connection m_moved;
+    // Shared with the pages' connections, which may outlive the manager:
+    // the manager's end empties it.
+    std::shared_ptr<std::function<void()>> m_listener = std::make_shared<std::function<void()>>();
 };

@@ -11,6 +11,8 @@
 #include "browser/common/AddressRules.h"
 #include "browser/shell/MainMenu.h"
 #include "browser/shell/DownloadIEInterface.h"
+#include "browser/shell/KeptTabs.h"
+#include "browser/shell/RestoreBar.h"
 #include "browser/common/Pictures.h"
 #include "browser/common/ProgramFolders.h"
 #include "browser/common/ServiceSite.h"
@@ -67,7 +69,8 @@ QFont songFont(int pixelSize)
 
 } // namespace
 
-TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const QString &dataPath, QWidget *parent)
+TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const QString &dataPath,
+                     ProfileUse profileUse, QWidget *parent)
     : QWidget(parent), AppPath(appPath), m_dataPath(dataPath.isEmpty() ? appPath : dataPath),
       m_serviceSite(serviceSite)
 {
@@ -81,7 +84,9 @@ TFormMain::TFormMain(const QString &appPath, const QString &serviceSite, const Q
     setFont(songFont(14));
     resize(DesignWidth, 622);
 
-    m_profile = WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), ProgramFolders::profileFolder(m_dataPath));
+    m_profile = profileUse == MemoryProfile
+                    ? WebEngineSetup::memoryProfile()
+                    : WebEngineSetup::persistentProfile(QStringLiteral("LzIE"), ProgramFolders::profileFolder(m_dataPath));
     m_context = new WebContext(m_profile, this);
     m_context->setStatusTexts({QStringLiteral("正在打开网页 %1 ..."), QStringLiteral("完成")});
     Dm = new TDm(m_dataPath);
@@ -166,7 +171,92 @@ void TFormMain::showFirstTab()
 
 void TFormMain::showStatus(const QString &text)
 {
+    // A command's own text is newer than any notice.
+    m_notice.clear();
+    m_noticeTimer.stop();
     Label1->setText(text);
+}
+
+void TFormMain::showNotice(const QString &text)
+{
+    m_notice = text;
+    m_noticeTimer.start();
+    Label1->setText(text);
+}
+
+QString TFormMain::keptTabsPath(const QString &dataPath)
+{
+    return ProgramFolders::profileFolder(dataPath) + QStringLiteral("/kept-tabs.json");
+}
+
+void TFormMain::keepTabs()
+{
+    if (m_keeper || m_profile->isOffTheRecord())
+        return;
+    m_keeper = new TTabKeeper(keptTabsPath(m_dataPath), [this] {
+        return TabManager ? TabManager->AddedTabs() : QList<TTabAddress>();
+    }, this);
+    TabManager->setChangeListener([keeper = QPointer<TTabKeeper>(m_keeper)] {
+        if (keeper)
+            keeper->tabsChanged();
+    });
+    const int count = int(m_keeper->lastRun().size());
+    if (count > 0) {
+        qInfo("the last run did not end normally: offering its %d tabs back", count);
+        m_restoreBar->offer(count);
+        layoutChrome();
+    }
+    // Tabs opened before now are kept too.
+    m_keeper->tabsChanged();
+}
+
+// "恢复": the last run's tabs open after the open ones, in their order, each
+// with its old caption until its page tells its title.
+void TFormMain::btnRestoreClick()
+{
+    if (!m_keeper || !TabManager)
+        return;
+    const QList<TTabAddress> tabs = m_keeper->lastRun();
+    for (const TTabAddress &tab : tabs) {
+        if (WebBrowser *browser = TabManager->AddTabFor(tab.address))
+            TabManager->SetTabCaption(tab.caption, browser->Tag());
+    }
+    m_keeper->offerAnswered();
+    m_restoreBar->hide();
+    layoutChrome();
+}
+
+// "不用了": the last run's tabs are dropped.
+void TFormMain::btnDeclineClick()
+{
+    if (m_keeper)
+        m_keeper->offerAnswered();
+    m_restoreBar->hide();
+    layoutChrome();
+}
+
+void TFormMain::programEnding()
+{
+    if (m_keeper)
+        m_keeper->programEnding();
+}
+
+void TFormMain::openAddresses(const QStringList &addresses)
+{
+    if (!TabManager)
+        return;
+    for (const QString &address : addresses)
+        TabManager->AddTabFor(address);
+}
+
+void TFormMain::bringToFront()
+{
+    // Out of the task bar into the state it had (maximised, most often).
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TFormMain::frameStatusChanged(TFrameWebBrowser *frame)
@@ -186,7 +276,7 @@ void TFormMain::showCurrentFrameStatus()
     if (!frame)
         return;
     updateEscapeKey();
-    Label1->setText(frame->statusText());
+    Label1->setText(m_notice.isEmpty() ? frame->statusText() : m_notice);
     const int maximum = frame->progressMaximum();
     if (maximum == 0) {
         suiProgressBar1->setVisible(false);
@@ -419,6 +509,16 @@ void TFormMain::buildChrome()
     suiImageButton5 = glyphButton(img_c, QStringLiteral("import"), QString(), QSize(15, 16));
     suiImageButton5->setAccessibleName(QStringLiteral("电脑收藏夹导入岚舟"));
 
+    m_restoreBar = new TRestoreBar(img_c);
+    connect(m_restoreBar, &TRestoreBar::restoreClicked, this, &TFormMain::btnRestoreClick);
+    connect(m_restoreBar, &TRestoreBar::declineClicked, this, &TFormMain::btnDeclineClick);
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(NoticeMs);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_notice.clear();
+        showCurrentFrameStatus();
+    });
+
     suiImagePanel9 = new QWidget(img_c);
     WindowHelpers::enableDragMove(suiImagePanel9, this);
     Label1 = new QLabel(QStringLiteral("         "), suiImagePanel9);
@@ -547,10 +647,14 @@ void TFormMain::layoutChrome()
     place(btnzdh, 1039, 1, 16, 16, true, w);
     place(suiImageButton13, 1061, 1, 16, 16, true, w);
 
-    PclParent->setGeometry(0, 44, w, h - 44 - 25);
-    place(suiImageButton5, 5, 54, 15, 16);
+    // The restore bar, while it is shown, lies between the toolbar and the
+    // tabs, which move down by its height.
+    const int bar = m_restoreBar->isVisibleTo(this) ? TRestoreBar::BarHeight : 0;
+    m_restoreBar->setGeometry(0, 44, w, bar);
+    PclParent->setGeometry(0, 44 + bar, w, h - 44 - 25 - bar);
+    place(suiImageButton5, 5, 54 + bar, 15, 16);
     suiImageButton5->raise();
-    place(suiImageButton1, 1186, 50, 14, 18, true, w);
+    place(suiImageButton1, 1186, 50 + bar, 14, 18, true, w);
 
     suiImagePanel9->setGeometry(0, h - 25, w, 25);
     Label1->setGeometry(14, 4, qMax(0, w - 14 - 130 - 8), 17);
@@ -670,6 +774,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     }
     if (mayExit()) {
         m_ending = true;
+        programEnding();
         event->accept();
         emit programEnded();
     } else {
@@ -809,6 +914,7 @@ void TFormMain::N55Click()
 {
     if (!mayExit())
         return;
+    programEnding();
     delete TabManager;
     TabManager = nullptr;
     m_ending = true;

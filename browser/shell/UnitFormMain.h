@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,8 @@ class TabControl;
 class TDm;
 class TDownloadIEInterface;
 class TMainMenu;
+class TRestoreBar;
+class TTabKeeper;
 class TStoreNotices;
 class TVisitRecorder;
 class PageDialogs;
@@ -36,12 +39,19 @@ class TFormMain : public QWidget, public TFrameHost, public TMainHost, private T
 {
     Q_OBJECT
 public:
+    // Where the pages keep their cookies, cache and storage: in the profile
+    // folder (unless another process holds it), or in memory for this run.
+    enum ProfileUse { OwnProfile, MemoryProfile };
+    // How long a notice stays in the status bar before the page's status
+    // shows again.
+    static constexpr int NoticeMs = 10000;
+
     // appPath: the program folder, with a trailing separator. serviceSite:
     // scheme and host of the service's web server. dataPath: the folder of the
     // store in use and the web profile (ProgramFolders::dataFolder); empty:
     // the program folder.
     explicit TFormMain(const QString &appPath, const QString &serviceSite, const QString &dataPath = QString(),
-                       QWidget *parent = nullptr);
+                       ProfileUse profileUse = OwnProfile, QWidget *parent = nullptr);
     ~TFormMain() override;
 
     // The size rule: a window narrower than 800 pixels becomes 800 × 640.
@@ -83,6 +93,21 @@ public:
     int servedTimes(const QString &objectName) const;
     bool isIdleCommand(const QString &objectName) const;
     static const char *const IdleCommands[5];
+
+    // The file of the kept tabs for the data folder dataPath.
+    static QString keptTabsPath(const QString &dataPath);
+    // From now on the open added tabs are kept in the profile folder, and the
+    // tabs a last run left there (it did not end normally) are offered back
+    // in the restore bar. Nothing happens on a profile kept in memory.
+    void keepTabs();
+    TTabKeeper *tabKeeper() const { return m_keeper; }
+    TRestoreBar *restoreBar() const { return m_restoreBar; }
+    // Each address opens in an added tab at the end, in order.
+    void openAddresses(const QStringList &addresses);
+    // text stays in the status bar for NoticeMs, whatever the pages say.
+    void showNotice(const QString &text);
+    // The window comes out of the task bar, to the front, and takes the keys.
+    void bringToFront();
 
     // Procedures of the window.
     void P_Cdzl();
@@ -214,6 +239,11 @@ private:
     void zoomItemClick(int i);
     // Ctrl+Shift+T: the added tab closed last comes back.
     void reopenClosedTab();
+    // The restore bar's answers.
+    void btnRestoreClick();
+    void btnDeclineClick();
+    // The program ends normally now.
+    void programEnding();
 
     // TVisitedTabs: the current tab's caption and address for the visit recorder.
     bool currentVisit(QString *caption, QString *address) const override;
@@ -282,4 +312,8 @@ private:
     bool m_keyFullScreen = false;
     Qt::WindowStates m_stateBeforeKeyFullScreen;
     bool m_ending = false;
+    TTabKeeper *m_keeper = nullptr;
+    TRestoreBar *m_restoreBar = nullptr;
+    QString m_notice;
+    QTimer m_noticeTimer;
 };
