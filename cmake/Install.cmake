@@ -47,4 +47,12 @@ libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6svg6 (>= 6.2.0)
 libqt6webenginecore6-bin (>= 6.3.0), libqt6webenginewidgets6 (>= 6.2.2), libqt6widgets6 (>= 6.3.0), \
 libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \
 qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
+# Screen capture on Wayland goes through the desktop's screenshot portal, which
+# offers screenshots only with a back end for Screenshot and one for Access:
+# GNOME's and KDE's provide both; on sway and other wlroots desktops the wlr
+# one gives Screenshot and the gtk one Access. A system with none gets gtk and
+# wlr (wlr stays idle outside wlroots desktops). qt6-wayland runs the browser
+# natively on Wayland rather than through XWayland.
+set(LZ_RECOMMENDS_WAYLAND "xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-gnome | xdg-desktop-portal-kde, xdg-desktop-portal-wlr | xdg-desktop-portal-gnome | xdg-desktop-portal-kde, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${LZ_RECOMMENDS_WAYLAND}")
 include(CPack)
