@@ -49,9 +49,16 @@ libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \
 qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
 # Chinese is typed through an input method: Fcitx 5 reaches Qt 6 programs
 # through its own front end; IBus through the plug-in that libqt6gui6 carries.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 # After installing and removing, the desktop's caches learn of the entry's
 # types and of the icon.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/resources/debian/postinst;${PROJECT_SOURCE_DIR}/resources/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Screen capture on Wayland goes through the desktop's screenshot portal, which
+# offers screenshots only with a back end for Screenshot and one for Access:
+# GNOME's and KDE's provide both; on sway and other wlroots desktops the wlr
+# one gives Screenshot and the gtk one Access. A system with none gets gtk and
+# wlr (wlr stays idle outside wlroots desktops). qt6-wayland runs the browser
+# natively on Wayland rather than through XWayland.
+set(LZ_RECOMMENDS_WAYLAND "xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-gnome | xdg-desktop-portal-kde, xdg-desktop-portal-wlr | xdg-desktop-portal-gnome | xdg-desktop-portal-kde, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, ${LZ_RECOMMENDS_WAYLAND}")
 include(CPack)

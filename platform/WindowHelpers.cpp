@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QWindow>
 
 namespace WindowHelpers {
@@ -76,6 +77,73 @@ private:
 void enableDragMove(QWidget *handle, QWidget *window, std::function<bool()> allowed)
 {
     new DragMover(handle, window, std::move(allowed));
+}
+
+void showOver(QWidget *window, QWidget *owner, void (QWidget::*show)())
+{
+    if (owner) {
+        // Made now, so that the owner is known before the window system
+        // first sees the window.
+        window->winId();
+        QWidget *top = owner->window();
+        if (QWindow *handle = window->windowHandle(); handle && top->windowHandle())
+            handle->setTransientParent(top->windowHandle());
+    }
+    (window->*show)();
+    window->raise();
+    window->activateWindow();
+}
+
+namespace {
+
+// Waits for a window to be exposed, then runs a function once.
+class ExposeWaiter : public QObject
+{
+public:
+    ExposeWaiter(QWindow *window, QObject *context, std::function<void()> then, int patienceMs)
+        : QObject(context), m_window(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(patienceMs, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
+            // After the window system's own handling of the event.
+            QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        std::function<void()> then = std::move(m_then);
+        deleteLater();
+        then();
+    }
+
+    QPointer<QWindow> m_window;
+    std::function<void()> m_then;
+    bool m_done = false;
+};
+
+} // namespace
+
+void whenExposed(QWidget *window, QObject *context, std::function<void()> then, int patienceMs)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle || handle->isExposed()) {
+        then();
+        return;
+    }
+    new ExposeWaiter(handle, context, std::move(then), patienceMs);
 }
 
 } // namespace WindowHelpers

@@ -4,6 +4,7 @@
 #include "browser/capture/qy.h"
 #include "browser/capture/tbSave.h"
 #include "browser/shell/MainHost.h"
+#include "platform/WindowHelpers.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -48,12 +49,14 @@ void TCaptureCommands::wholeScreenGrabbed(QImage picture)
     }
     auto *frmtbSave = m_host.ownedDialog<TfrmtbSave>(QStringLiteral("frmtbSave"),
                                                      [main] { return new TfrmtbSave(main); });
-    frmtbSave->showWholeScreen(std::move(picture));
-    // The browser comes back maximised, under the preview.
+    // The browser comes back maximised first and the preview then goes over
+    // it: a compositor that stacks by ownership and activation would
+    // otherwise put the browser, mapped last, on top of the preview.
     main->showMaximized();
-    frmtbSave->raise();
-    frmtbSave->activateWindow();
-    QApplication::beep();
+    WindowHelpers::whenExposed(main, frmtbSave, [main, frmtbSave, picture = std::move(picture)]() mutable {
+        frmtbSave->showWholeScreen(std::move(picture), main);
+        QApplication::beep();
+    });
 }
 
 // "区域": the browser stays; the screen is taken once the menu has gone.

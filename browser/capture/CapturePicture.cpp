@@ -84,9 +84,11 @@ QList<QRect> TCapturePicture::bandStrips(const QRect &band)
 void TCapturePicture::updateStrips(const QList<QRect> &strips)
 {
     const qreal dpr = devicePixelRatioF();
+    const QPoint offset = unscaledOffset();
     QRegion dirty;
-    for (const QRect &s : strips) {
+    for (QRect s : strips) {
         // Device pixels to the logical pixels that cover them.
+        s.translate(offset);
         const int left = qFloor(s.left() / dpr);
         const int top = qFloor(s.top() / dpr);
         const int right = qCeil((s.left() + s.width()) / dpr);
@@ -103,9 +105,12 @@ void TCapturePicture::paintEvent(QPaintEvent *event)
         p.fillRect(event->rect(), Qt::white);
         return;
     }
-    if (m_mode == Mode::Stretch) {
+    if (m_mode == Mode::Fit) {
+        // Whatever size the window was given, the picture keeps its shape.
+        const QRectF target = fitted();
+        p.fillRect(event->rect(), Qt::white);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), m_picture);
+        p.drawImage(target, m_picture);
         return;
     }
     // Paint in device pixels: the picture one to one, whatever the screen's
@@ -114,6 +119,7 @@ void TCapturePicture::paintEvent(QPaintEvent *event)
     const qreal dpr = devicePixelRatioF();
     p.fillRect(event->rect(), Qt::white);
     p.scale(1 / dpr, 1 / dpr);
+    p.translate(unscaledOffset());
     p.drawImage(QPoint(0, 0), m_picture);
     if (!m_guides && !m_band)
         return;
@@ -127,14 +133,37 @@ void TCapturePicture::paintEvent(QPaintEvent *event)
         p.fillRect(s, Qt::white);
 }
 
+QRectF TCapturePicture::fitted() const
+{
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return QRectF(rect());
+    const QSizeF shown = QSizeF(m_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+QPoint TCapturePicture::unscaledOffset() const
+{
+    // A picture smaller than the area sits in its middle, on whole device
+    // pixels; a larger one from the top-left corner.
+    const qreal dpr = devicePixelRatioF();
+    const int areaWidth = qFloor(width() * dpr);
+    const int areaHeight = qFloor(height() * dpr);
+    return QPoint(qMax(0, (areaWidth - m_picture.width()) / 2), qMax(0, (areaHeight - m_picture.height()) / 2));
+}
+
+QPointF TCapturePicture::unscaledPosition(const QPointF &position) const
+{
+    return position - QPointF(unscaledOffset()) / devicePixelRatioF();
+}
+
 void TCapturePicture::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint at = CaptureRules::picturePixel(event->position(), devicePixelRatioF());
+    const QPoint at = CaptureRules::picturePixel(unscaledPosition(event->position()), devicePixelRatioF());
     emit mouseMoved(at.x(), at.y());
 }
 
 void TCapturePicture::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint at = CaptureRules::picturePixel(event->position(), devicePixelRatioF());
+    const QPoint at = CaptureRules::picturePixel(unscaledPosition(event->position()), devicePixelRatioF());
     emit mousePressed(event->button(), at.x(), at.y());
 }

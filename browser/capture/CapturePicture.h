@@ -1,6 +1,7 @@
-// The picture area of the capture windows: a captured picture, stretched over
-// the area or shown unscaled (one picture pixel to one device pixel), with the
-// marks of a region selection painted over it.
+// The picture area of the capture windows: a captured picture, fitted into the
+// area with its shape kept or shown unscaled (one picture pixel to one device
+// pixel, in the middle of an area larger than itself), with the marks of a
+// region selection painted over it.
 #pragma once
 
 #include <QImage>
@@ -14,7 +15,7 @@ class TCapturePicture : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Mode { Stretch, Unscaled };
+    enum class Mode { Fit, Unscaled };
 
     explicit TCapturePicture(QWidget *parent = nullptr, Mode mode = Mode::Unscaled);
 
@@ -42,6 +43,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Where a fitted picture lies in the area, in logical pixels.
+    QRectF fitted() const;
+    // Where an unscaled picture's top-left corner lies, in device pixels.
+    QPoint unscaledOffset() const;
+    // A position in the area to one from the unscaled picture's corner.
+    QPointF unscaledPosition(const QPointF &position) const;
     // The one-pixel strips that make up the marks, in picture pixels.
     QList<QRect> guideStrips(const QPoint &at) const;
     static QList<QRect> bandStrips(const QRect &band);

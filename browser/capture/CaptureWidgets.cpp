@@ -13,6 +13,11 @@ constexpr int PanelHeight = 30;
 constexpr int CornerSize = 39;
 } // namespace
 
+QSize minimumSize()
+{
+    return QSize(220, 140);
+}
+
 PicturePanel *bottomPanel(QWidget *window, QPushButton **save, QPushButton **close)
 {
     auto *panel = new PicturePanel(window, PicturePanel::Mode::Stretch);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -63,9 +64,14 @@ void TfrmQy::screenGrabbed(QImage picture)
         return;
     }
     Image1->setPicture(std::move(picture));
-    showMaximized();
-    raise();
-    activateWindow();
+    // The window covers the screen it shows, one to one, whatever the window
+    // system does with a request to maximise: full screen on that screen.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        setScreen(screen);
+        if (!isVisible())
+            setGeometry(screen->geometry());
+    }
+    WindowHelpers::showOver(this, parentWidget(), &QWidget::showFullScreen);
     QApplication::beep();
     startSelection();
 }
@@ -117,6 +123,8 @@ void TfrmQy::Image1MouseDown(Qt::MouseButton, int X, int Y)
                                                                [this] { return new TfrmtbSave(this); });
     QImage cut = Image1->picture().copy(region);
     hide();
+    // Owned by the main window, so that it stays above it once this window
+    // has gone.
     frmtbSave->showRegion(std::move(cut), parentWidget());
 }
 

@@ -1,5 +1,6 @@
-// The region window "frmQy": the frozen screen, unscaled, on which two clicks
-// mark the region that the region preview then shows.
+// The region window "frmQy": the frozen screen, unscaled and full screen on
+// the screen it shows, on which two clicks mark the region that the region
+// preview then shows.
 #pragma once
 
 #include "browser/capture/CaptureSupport.h"

@@ -4,16 +4,18 @@
 #include "browser/capture/CaptureSupport.h"
 #include "browser/capture/CaptureWidgets.h"
 #include "platform/SkinWidgets.h"
+#include "platform/WindowHelpers.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QtMath>
 
 TfrmtbSave::TfrmtbSave(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     resize(862, 606);
-    imgTbSave = new TCapturePicture(this, TCapturePicture::Mode::Stretch);
+    imgTbSave = new TCapturePicture(this, TCapturePicture::Mode::Fit);
     suiImagePanel1 = CaptureWidgets::bottomPanel(this, &suiImageButton1, &suiImageButton2);
     SpeedButton1 = CaptureWidgets::cornerButton(this);
 
@@ -27,29 +29,34 @@ void TfrmtbSave::setBackgroundPicture(const QImage &picture)
     suiImagePanel1->setPicture(picture);
 }
 
-void TfrmtbSave::showWholeScreen(QImage picture)
+void TfrmtbSave::showWholeScreen(QImage picture, QWidget *over)
 {
-    imgTbSave->setMode(TCapturePicture::Mode::Stretch);
+    imgTbSave->setMode(TCapturePicture::Mode::Fit);
     imgTbSave->setPicture(std::move(picture));
-    showMaximized();
-    raise();
-    activateWindow();
+    // Where the window system will not maximise the window it keeps the size
+    // it has: the screen's free area, as a maximised window would have.
+    if (!isVisible()) {
+        QScreen *screen = over ? over->screen() : this->screen();
+        if (screen)
+            resize(screen->availableGeometry().size());
+    }
+    WindowHelpers::showOver(this, over, &QWidget::showMaximized);
 }
 
 void TfrmtbSave::showRegion(QImage picture, QWidget *over)
 {
     // The window is as many device pixels as the region (its bottom panel
-    // lies inside), on the screen of the window it is centred over.
+    // lies inside), on the screen of the window it is centred over, but never
+    // so small that its buttons do not fit: a smaller region sits in the middle.
     const qreal dpr = over ? over->devicePixelRatioF() : devicePixelRatioF();
-    const QSize size(qCeil(picture.width() / dpr), qCeil(picture.height() / dpr));
+    const QSize size = QSize(qCeil(picture.width() / dpr), qCeil(picture.height() / dpr))
+                           .expandedTo(CaptureWidgets::minimumSize());
     imgTbSave->setMode(TCapturePicture::Mode::Unscaled);
     imgTbSave->setPicture(std::move(picture));
     resize(size);
     if (over)
         move(over->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-    show();
-    raise();
-    activateWindow();
+    WindowHelpers::showOver(this, over);
 }
 
 // " 保存": the picture at full size, not the stretched view.

@@ -1,4 +1,4 @@
-// The capture preview "frmtbSave": the whole screen stretched over a window
+// The capture preview "frmtbSave": the whole screen fitted into a window
 // that covers the screen, or a region unscaled at the region's size, above a
 // bottom panel with " 保存" and "取肖".
 #pragma once
@@ -27,10 +27,11 @@ public:
     // window's background; the region preview stays plain white).
     void setBackgroundPicture(const QImage &picture);
 
-    // The whole screen, stretched into the area above the bottom panel of a
-    // window that covers the screen.
-    void showWholeScreen(QImage picture);
-    // A region, unscaled, in a window of the region's size centred over over.
+    // The whole screen, fitted into the area above the bottom panel of a
+    // window that covers the screen, above over (which is on the screen).
+    void showWholeScreen(QImage picture, QWidget *over);
+    // A region, unscaled, in a window of the region's size (at least the
+    // size that shows the buttons whole) centred over and above over.
     void showRegion(QImage picture, QWidget *over);
 
 public slots:

@@ -164,7 +164,7 @@ private slots:
         TfrmQy *qy = captureRegion();
         QVERIFY(qy);
         QCOMPARE(qy->windowTitle(), QStringLiteral("frmQy"));
-        QVERIFY(qy->windowState() & Qt::WindowMaximized);
+        QVERIFY(qy->windowState() & Qt::WindowFullScreen);
         QVERIFY(host->isVisible());
         QCOMPARE(qy->suiImagePanel1->picture(), host->background);
         QVERIFY(qy->GuidesOn);
@@ -187,7 +187,9 @@ private slots:
         QVERIFY(qy->isHidden());
         QVERIFY(!qy->GuidesOn && !qy->Selecting);
         QCOMPARE(preview->imgTbSave->picture(), screen.copy(expected));
-        QCOMPARE(preview->size(), expected.size());
+        // 200 × 120 is narrower than the buttons need: the window is the
+        // smallest that shows them whole, the region in its middle.
+        QCOMPARE(preview->size(), QSize(220, 140));
         // The region preview's panel stays plain white.
         QVERIFY(preview->suiImagePanel1->picture().isNull());
         // The region preview is not the whole-screen one.
