@@ -132,6 +132,17 @@ class Display:
                     break
                 time.sleep(0.05)
 
+    def server_cpu_seconds(self):
+        """The X server's processor time so far (none offscreen)."""
+        if self.platform != "xcb":
+            return 0.0
+        try:
+            with open(f"/proc/{self.procs[0].pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except (OSError, IndexError, ValueError):
+            return 0.0
+
     def describe(self):
         if self.platform != "xcb":
             return self.platform
@@ -167,8 +178,26 @@ def fill_store(path, rows):
     db.close()
 
 
-def one_run(server, argv, env, cwd, timeout, settle):
+def session_cpu_seconds(sid):
+    """The processor time (user and system) spent so far by every process of
+    session sid, all their threads."""
+    ticks = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[3]) == sid:
+                ticks += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError, ValueError):
+            continue
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def one_run(server, display, argv, env, cwd, timeout, settle):
     server.ran.clear()
+    x_cpu = display.server_cpu_seconds()
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
@@ -177,8 +206,10 @@ def one_run(server, argv, env, cwd, timeout, settle):
             raise RuntimeError(f"{argv[0]}: the page's script did not run within {timeout} s")
         took = server.ran_at - start
         ran_at = server.ran_at
+        # The program's processes and what the X server did meanwhile.
+        cpu = session_cpu_seconds(proc.pid) + display.server_cpu_seconds() - x_cpu
         time.sleep(settle)
-        return took, session_pss_kib(proc.pid), (start, ran_at)
+        return took, session_pss_kib(proc.pid), (start, ran_at), cpu
     finally:
         # The program and its WebEngine helper processes form one group.
         try:
@@ -230,7 +261,10 @@ def main():
     ap.add_argument("--variant", action="append", default=[],
                     help="label:VAR=value[,VAR=value]: also the browser with these environment variables "
                          "(for experiments), from a program folder of its own")
+    ap.add_argument("--other-browser", action="append", default=[],
+                    help="label=path: also this build of the browser (for experiments), from a program folder of its own")
     ap.add_argument("--trace", help="lz_startup_trace: trace each program's main thread and tell where its time went")
+    ap.add_argument("--keep-traces", help="a folder to keep the traces in, with each run's start and script times")
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--settle", type=float, default=2.0,
                     help="seconds after the first page's script before memory is read")
@@ -298,6 +332,13 @@ def run_all(args, server, start_page, display):
             fill_store(store, args.records)
             programs[RECORDS.format(args.records)] = ([os.path.join(records_dir, os.path.basename(args.browser))],
                                                       env, records_dir)
+        for other in args.other_browser:
+            label, _, path = other.partition("=")
+            other_dir = os.path.join(tmp, f"other-{len(programs)}")
+            os.makedirs(other_dir)
+            shutil.copy2(path, os.path.join(other_dir, os.path.basename(args.browser)))
+            shutil.copy2(args.store, os.path.join(other_dir, "lzdat.dll"))
+            programs[f"browser {label}"] = ([os.path.join(other_dir, os.path.basename(args.browser))], env, other_dir)
         for variant in args.variant:
             label, _, assignments = variant.partition(":")
             variant_dir = os.path.join(tmp, f"variant-{len(programs)}")
@@ -317,25 +358,34 @@ def run_all(args, server, start_page, display):
         anon = {name: [] for name in programs}
         main_pss = {name: [] for name in programs}
         traces = {name: [] for name in programs}
+        cpus = {name: [] for name in programs}
         for i in range(args.runs + 1):
             for n, (name, (argv, e, cwd)) in enumerate(programs.items()):
                 trace_file = None
                 if args.trace:
                     trace_file = os.path.join(tmp, f"trace-{n}-{i}.txt")
                     e = dict(e, LD_PRELOAD=args.trace, LZ_TRACE_FILE=trace_file)
-                t, (kib, anon_kib, main_kib), (started, ran_at) = one_run(server, argv, e, cwd, args.timeout,
-                                                                           args.settle)
+                t, (kib, anon_kib, main_kib), (started, ran_at), cpu = one_run(server, display, argv, e, cwd, args.timeout,
+                                                                                args.settle)
                 if i > 0 and trace_file:
                     traces[name].append(trace_breakdown.breakdown(trace_file, started, ran_at))
+                    if args.keep_traces:
+                        os.makedirs(args.keep_traces, exist_ok=True)
+                        kept = os.path.join(args.keep_traces, f"{name.replace(' ', '_')}-{i}.txt")
+                        shutil.copy2(trace_file, kept)
+                        with open(kept, "a") as f:
+                            f.write(f"{int(started * 1e6)} 0 spawned\n{int(ran_at * 1e6)} 0 ran\n")
                 if i > 0:  # the first run of each only warms caches
                     times[name].append(t)
+                    cpus[name].append(cpu)
                     pss[name].append(kib)
                     anon[name].append(anon_kib)
                     main_pss[name].append(main_kib)
-                    print(f"run {i}: {name}: {t * 1000:.0f} ms, PSS {kib / 1024:.1f} MiB "
+                    print(f"run {i}: {name}: {t * 1000:.0f} ms, processor {cpu * 1000:.0f} ms, PSS {kib / 1024:.1f} MiB "
                           f"(anonymous {anon_kib / 1024:.1f}, main process {main_kib / 1024:.1f})", flush=True)
 
     med = {name: statistics.median(ts) for name, ts in times.items()}
+    med_cpu = {name: statistics.median(cs) for name, cs in cpus.items()}
     med_pss = {name: statistics.median(ks) for name, ks in pss.items()}
     med_anon = {name: statistics.median(ks) for name, ks in anon.items()}
     med_main = {name: statistics.median(ks) for name, ks in main_pss.items()}
@@ -344,7 +394,7 @@ def run_all(args, server, start_page, display):
     print(f"platform {display.describe()}, {args.runs} runs each; time: start to the first page's script; "
           f"memory: PSS of the process tree {args.settle:g} s later")
     for name in programs:
-        print(f"median {name}: {med[name] * 1000:.0f} ms, PSS {med_pss[name] / 1024:.1f} MiB "
+        print(f"median {name}: {med[name] * 1000:.0f} ms (processor time of the tree {med_cpu[name] * 1000:.0f} ms), PSS {med_pss[name] / 1024:.1f} MiB "
               f"(anonymous {med_anon[name] / 1024:.1f}, main process {med_main[name] / 1024:.1f})")
     pairs = [("browser", bare)]
     if args.floor:
@@ -352,7 +402,7 @@ def run_all(args, server, start_page, display):
     if args.records:
         pairs += [(RECORDS.format(args.records), "browser")]
     for name, ref in pairs:
-        print(f"ratio {name} / {ref}: time {med[name] / med[ref]:.2f}, "
+        print(f"ratio {name} / {ref}: time {med[name] / med[ref]:.2f}, processor {med_cpu[name] / med_cpu[ref]:.2f}, "
               f"PSS {med_pss[name] / med_pss[ref]:.2f} "
               f"({(med_pss[name] - med_pss[ref]) / 1024:+.1f} MiB), "
               f"anonymous {med_anon[name] / med_anon[ref]:.2f}")
@@ -364,7 +414,7 @@ def run_all(args, server, start_page, display):
         with open(args.summary, "a") as f:
             f.write(json.dumps({"platform": display.describe(), "runs": args.runs, "load": load,
                                 "load_at_start": load_at_start,
-                                "medians": {name: {"ms": med[name] * 1000, "pss": med_pss[name] / 1024,
+                                "medians": {name: {"ms": med[name] * 1000, "cpu_ms": med_cpu[name] * 1000, "pss": med_pss[name] / 1024,
                                                    "anon": med_anon[name] / 1024, "main": med_main[name] / 1024}
                                             for name in programs}}, ensure_ascii=False) + "\n")
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+class PaintPacer;
 class QTabWidget;
 class QWidget;
 class TFrameHost;
@@ -69,6 +70,8 @@ public:
     WebBrowser *GetNewTabDispatch() const;
     // Sets the caption of the tab whose browser carries id (0: the first tab).
     void SetTabCaption(const QString &title, int id);
+    // Captions wait for pacer's next frame (the window's status bar's).
+    void setCaptionPacer(PaintPacer *pacer) { m_captionPacer = pacer; }
 
     // The commands that close tabs.
     // The active tab closes and the one left of it becomes active.
@@ -129,4 +132,5 @@ private:
     QList<TFrameWebBrowser *> m_frames;
     QList<ClosedTab> m_closed;
     QMetaObject::Connection m_moved;
+    PaintPacer *m_captionPacer = nullptr;
 };
