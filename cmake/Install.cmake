@@ -47,8 +47,6 @@ libqt6network6 (>= 6.1.2), libqt6printsupport6 (>= 6.1.2), libqt6svg6 (>= 6.2.0)
 libqt6webenginecore6-bin (>= 6.3.0), libqt6webenginewidgets6 (>= 6.2.2), libqt6widgets6 (>= 6.3.0), \
 libsodium23 (>= 0.6.1), libsqlite3-0 (>= 3.7.15), libstdc++6 (>= 11), \
 qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
-# Chinese is typed through an input method: Fcitx 5 reaches Qt 6 programs
-# through its own front end; IBus through the plug-in that libqt6gui6 carries.
 # After installing and removing, the desktop's caches learn of the entry's
 # types and of the icon.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/resources/debian/postinst;${PROJECT_SOURCE_DIR}/resources/debian/postrm")
@@ -60,5 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # wlr (wlr stays idle outside wlroots desktops). qt6-wayland runs the browser
 # natively on Wayland rather than through XWayland.
 set(LZ_RECOMMENDS_WAYLAND "xdg-desktop-portal, xdg-desktop-portal-gtk | xdg-desktop-portal-gnome | xdg-desktop-portal-kde, xdg-desktop-portal-wlr | xdg-desktop-portal-gnome | xdg-desktop-portal-kde, qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, ${LZ_RECOMMENDS_WAYLAND}")
+# Chinese is typed through an input method: Fcitx 5 reaches Qt 6 programs
+# through its own front end; IBus through the plug-in that libqt6gui6 carries.
+set(LZ_RECOMMENDS_INPUT "fcitx5-frontend-qt6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${LZ_RECOMMENDS_INPUT}, ${LZ_RECOMMENDS_WAYLAND}")
 include(CPack)

@@ -13,9 +13,16 @@ namespace HeapRelief {
 void tuneAllocator()
 {
 #if defined(__GLIBC__)
-    // A fixed threshold also stops glibc from raising it after the first large
-    // free, which is what left the first paints' buffers in the heap.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Blocks of up to 32 MiB come from the heap. Every frame a window
+    // composes with a web view (on xcb) copies the window's whole backing
+    // store, 4 MiB at 1280 × 800 and 8 MiB at 1920 × 1080: taken from the
+    // system each time, such a copy page-faults every page of it afresh, which
+    // cost the first page's start about 100 ms of the main thread's time. The
+    // freed heap goes back to the system when trimNow() runs (after the first
+    // page, after tabs close), and the top of the heap at once above 16 MiB.
+    // Fixed values also stop glibc from moving them after the first large free.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }
 

@@ -6,9 +6,9 @@
 // hundreds of megabytes it no longer uses.
 namespace HeapRelief {
 
-// Before anything allocates much (first thing in main): blocks of 128 KiB and
-// more come from and go back to the system directly instead of staying in the
-// heap after they are freed.
+// Before anything allocates much (first thing in main): large blocks come
+// from the heap, whose free pages go back to the system when trimmed, rather
+// than from the system afresh each time.
 void tuneAllocator();
 
 // Gives the heap's free pages back to the system now.

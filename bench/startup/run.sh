@@ -6,7 +6,10 @@
 #
 # Builds the programs in the build dir first. The page is served on the
 # port of the build's service site (LZ_SERVICE_SITE), which must be free.
-# QT_QPA_PLATFORM defaults to offscreen; LZ_BENCH_XVFB=1 runs them under Xvfb.
+# The programs run on xcb, on an Xvfb screen of their own (LZ_BENCH_SIZE,
+# 1280x800 by default) with a window manager that maximises their windows as
+# a desktop does; LZ_BENCH_PLATFORM=offscreen runs them on Qt's offscreen
+# platform instead, LZ_BENCH_WM=0 on a bare Xvfb.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
@@ -18,13 +21,21 @@ site="$(sed -n 's/^LZ_SERVICE_SITE:STRING=//p' "$build/CMakeCache.txt")"
 
 args=(--browser "$build/app/岚舟浏览器.exe" --store "$build/app/lzdat.dll"
       --bare "$build/bench/startup/lz_bare_webview" --site "${site:-http://127.0.0.1:8035}"
-      --runs "$runs")
+      --runs "$runs" --platform "${LZ_BENCH_PLATFORM:-xcb}" --size "${LZ_BENCH_SIZE:-1280x800}")
 # LZ_BENCH_FLOOR=1 runs, for scale, the bare view on a profile kept on disk
 # under a line of Chinese text as a third program.
 if [[ "${LZ_BENCH_FLOOR:-0}" == 1 ]]; then
   args+=(--floor "$build/bench/startup/lz_floor_webview")
 fi
-if [[ "${LZ_BENCH_XVFB:-0}" == 1 ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb /usr/bin/python3 "$here/startup_bench.py" "${args[@]}"
+# LZ_BENCH_RECORDS=N runs the browser a second time, on a store of N page
+# records.
+if [[ "${LZ_BENCH_RECORDS:-0}" != 0 ]]; then
+  args+=(--records "$LZ_BENCH_RECORDS")
+fi
+if [[ "${LZ_BENCH_WM:-1}" == 0 ]]; then
+  args+=(--no-window-manager)
+fi
+if [[ -n "${LZ_BENCH_SUMMARY:-}" ]]; then
+  args+=(--summary "$LZ_BENCH_SUMMARY")
 fi
 exec /usr/bin/python3 "$here/startup_bench.py" "${args[@]}"

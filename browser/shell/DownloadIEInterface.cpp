@@ -4,8 +4,10 @@
 #include "browser/shell/TabStrip.h"
 #include "browser/shell/UnitFrameWebBrowser.h"
 #include "platform/HeapRelief.h"
+#include "platform/PaintPacer.h"
 #include "platform/WebBrowser.h"
 
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -160,9 +162,22 @@ void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
         const TTab &tab = m_tabs.at(p);
         const WebBrowser *browser = tab.browser();
         if ((id == 0 && tab.first) || (id != 0 && browser && browser->Tag() == id)) {
-            PageControl->setTabText(p, caption);
             if (!tab.first)
                 changed();
+            if (!m_captionPacer) {
+                PageControl->setTabText(p, caption);
+                return;
+            }
+            // A caption relays the whole tab control out and repaints it:
+            // it is shown with the status bar's next change, in one frame.
+            QWidget *sheet = tab.sheet;
+            const QPointer<QTabWidget> control = PageControl;
+            m_captionPacer->hold();
+            m_captionPacer->defer(sheet, [control, sheet, caption] {
+                const int page = control ? control->indexOf(sheet) : -1;
+                if (page >= 0)
+                    control->setTabText(page, caption);
+            });
             return;
         }
     }

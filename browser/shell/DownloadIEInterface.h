@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class PaintPacer;
 class QTabWidget;
 class QWidget;
 class TFrameHost;
@@ -72,6 +73,8 @@ public:
     WebBrowser *GetNewTabDispatch() const;
     // Sets the caption of the tab whose browser carries id (0: the first tab).
     void SetTabCaption(const QString &title, int id);
+    // Captions wait for pacer's next frame (the window's status bar's).
+    void setCaptionPacer(PaintPacer *pacer) { m_captionPacer = pacer; }
 
     // The commands that close tabs.
     // The active tab closes and the one left of it becomes active.
@@ -139,4 +142,5 @@ private:
     // Shared with the pages' connections, which may outlive the manager:
     // the manager's end empties it.
     std::shared_ptr<std::function<void()>> m_listener = std::make_shared<std::function<void()>>();
+    PaintPacer *m_captionPacer = nullptr;
 };

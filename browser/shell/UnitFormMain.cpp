@@ -19,6 +19,7 @@
 #include "browser/shell/TabStrip.h"
 #include "platform/HeapRelief.h"
 #include "platform/MessageBox.h"
+#include "platform/PaintPacer.h"
 #include "platform/SkinWidgets.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebContext.h"
@@ -259,10 +260,15 @@ void TFormMain::bringToFront()
     activateWindow();
 }
 
+// A page's load changes its status many times a second; the window shows
+// the latest at once in the status bar's controls, and paints them at most
+// every ChromePaintIntervalMs: each frame composes the whole window.
 void TFormMain::frameStatusChanged(TFrameWebBrowser *frame)
 {
-    if (frame && frame == currentFrame())
+    if (frame && frame == currentFrame()) {
+        m_chromePacer->hold();
         showCurrentFrameStatus();
+    }
 }
 
 TFrameWebBrowser *TFormMain::currentFrame() const
@@ -558,8 +564,12 @@ void TFormMain::buildChrome()
     connect(cmbAddr->lineEdit(), &QLineEdit::returnPressed, this, &TFormMain::cmbAddrKeyPress);
     connect(PclParent->strip(), &TabStrip::clickedActive, this, &TFormMain::PclParentClick);
     // ActiveFrameIndex always names the active tab, however it became active.
+    // The user's switch shows the new tab's status and captions at once.
+    m_chromePacer = new PaintPacer(ChromePaintIntervalMs, this);
+    m_chromePacer->addHeldWidget(suiImagePanel9);
     connect(PclParent, &QTabWidget::currentChanged, this, [this] {
         ActiveFrameIndex = TabManager ? TabManager->activeFrameIndex() : -1;
+        m_chromePacer->release();
         showCurrentFrameStatus();
     });
     connect(PclParent->strip(), &TabStrip::middleClicked, this, &TFormMain::tabMiddleClicked);
@@ -667,6 +677,7 @@ void TFormMain::FormCreate()
 {
     TabManager = new TDownloadIEInterface(this);
     TabManager->SetPageControl(PclParent);
+    TabManager->setCaptionPacer(m_chromePacer);
     FrameWebBrowserDefault->WebAction->Navigate(startPageAddress(m_serviceSite));
     // The window's first paints and the engine's start leave large freed
     // blocks in the heap; they go back once the first page is in.

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QWebEngineProfile;
+class PaintPacer;
 class PicturePanel;
 class SkinButton;
 class TabControl;
@@ -289,6 +290,10 @@ private:
     SkinButton *suiImageButton1 = nullptr;
     SkinButton *suiImageButton5 = nullptr;
     TMainMenu *m_menu = nullptr;
+    // The status bar and the tab captions repaint at most every
+    // ChromePaintIntervalMs while pages load.
+    static constexpr int ChromePaintIntervalMs = 200;
+    PaintPacer *m_chromePacer = nullptr;
 
     QString m_serviceSite;
     QWebEngineProfile *m_profile = nullptr;

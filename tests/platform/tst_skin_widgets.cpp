@@ -1,5 +1,6 @@
 // A panel that draws its picture shows, wherever it is seen, the same pixels
 // as the picture drawn whole over the panel, however its paints are cut up.
+#include "platform/PaintPacer.h"
 #include "platform/SkinWidgets.h"
 
 #include <QPainter>
@@ -46,6 +47,7 @@ class SkinWidgetsTest : public QObject
 private slots:
     void drawnPanelShowsThePicture_data();
     void drawnPanelShowsThePicture();
+    void pacedWidgetsPaintTogether();
 };
 
 void SkinWidgetsTest::drawnPanelShowsThePicture_data()
@@ -93,6 +95,60 @@ void SkinWidgetsTest::drawnPanelShowsThePicture()
             }
         }
     }
+}
+
+// A paced widget's paints and the deferred changes wait for the end of the
+// hold, which comes by itself or when released; a change deferred without a
+// hold, or whose context is gone, runs at once or never.
+void SkinWidgetsTest::pacedWidgetsPaintTogether()
+{
+    struct Counting : QWidget
+    {
+        int paints = 0;
+        void paintEvent(QPaintEvent *) override { ++paints; }
+    };
+    QWidget window;
+    window.resize(200, 100);
+    auto *status = new Counting;
+    status->setParent(&window);
+    status->setGeometry(0, 0, 200, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(status->paints > 0);
+
+    PaintPacer pacer(100000);
+    pacer.addHeldWidget(status);
+    QStringList ran;
+    pacer.defer(&window, [&ran] { ran << "unheld"; });
+    QCOMPARE(ran, QStringList{"unheld"});
+
+    pacer.hold();
+    QVERIFY(!status->updatesEnabled());
+    const int paintsBefore = status->paints;
+    status->update();
+    pacer.defer(&window, [&ran] { ran << "first"; });
+    auto *gone = new QObject;
+    pacer.defer(gone, [&ran] { ran << "gone"; });
+    delete gone;
+    pacer.defer(&window, [&ran] { ran << "second"; });
+    QCoreApplication::processEvents();
+    QCOMPARE(status->paints, paintsBefore);
+    QCOMPARE(ran, QStringList{"unheld"});
+
+    pacer.release();
+    QCOMPARE(ran, (QStringList{"unheld", "first", "second"}));
+    QVERIFY(status->updatesEnabled());
+    QTRY_VERIFY(status->paints > paintsBefore);
+
+    // The hold ends by itself.
+    PaintPacer quick(10);
+    quick.addHeldWidget(status);
+    quick.hold();
+    quick.defer(&window, [&ran] { ran << "later"; });
+    QVERIFY(quick.isHolding());
+    QTRY_VERIFY(!quick.isHolding());
+    QCOMPARE(ran.last(), QStringLiteral("later"));
+    QVERIFY(status->updatesEnabled());
 }
 
 QTEST_MAIN(SkinWidgetsTest)
