@@ -184,13 +184,20 @@ bool SingleInstance::ask(const QByteArray &request, int timeoutMs)
 void SingleInstance::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (m_open >= MaxConnections || !peerIsThisUser(socket->socketDescriptor())) {
+        if (!peerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++m_open;
-        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        // A crowd of silent connections must not keep a real start out: the
+        // one that has waited longest makes room for the newcomer.
+        if (m_reading.size() >= MaxConnections) {
+            QLocalSocket *oldest = m_reading.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        m_reading.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_reading.removeOne(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // A sender that is slow or silent loses its connection.

@@ -43,8 +43,8 @@ public:
     static constexpr int MaxLineBytes = 256 * 1024;
     static constexpr int MaxRequestBytes = 1024 * 1024;
     static constexpr int ReadTimeoutMs = 1000;
-    // Requests read at the same time; a connection beyond them is closed
-    // at once (its sender tries again while its time lasts).
+    // Requests read at the same time; a connection beyond them closes the
+    // one that has waited longest.
     static constexpr int MaxConnections = 16;
 
     // The socket for program and key in the user's runtime folder:
@@ -80,5 +80,6 @@ private:
     Role m_role = Role::Alone;
     DurableFile::Lock m_lock;
     QLocalServer *m_server = nullptr;
-    int m_open = 0;
+    // The connections being read, oldest first.
+    QList<QLocalSocket *> m_reading;
 };

@@ -156,6 +156,11 @@ QPointF TCapturePicture::unscaledPosition(const QPointF &position) const
     return position - QPointF(unscaledOffset()) / devicePixelRatioF();
 }
 
+QPointF TCapturePicture::positionOf(const QPoint &pixel) const
+{
+    return QPointF(pixel + unscaledOffset()) / devicePixelRatioF();
+}
+
 void TCapturePicture::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = CaptureRules::picturePixel(unscaledPosition(event->position()), devicePixelRatioF());

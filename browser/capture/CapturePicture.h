@@ -31,6 +31,9 @@ public:
     void setBand(std::optional<QRect> band);
     std::optional<QPoint> guides() const { return m_guides; }
     std::optional<QRect> band() const { return m_band; }
+    // Where a pixel of the unscaled picture lies in the area, in logical
+    // pixels: what a pointer resting on it reports.
+    QPointF positionOf(const QPoint &pixel) const;
 
 signals:
     // Positions in picture pixels.

@@ -71,10 +71,12 @@ private:
     }
 
     // Mouse events straight to the region window's picture (the offscreen
-    // platform has no pointer to move).
-    void send(TfrmQy *qy, QEvent::Type type, const QPoint &at, Qt::MouseButton button)
+    // platform has no pointer to move), at a pixel of the picture: the
+    // picture, smaller than the screen here, lies in the middle of the window.
+    void send(TfrmQy *qy, QEvent::Type type, const QPoint &pixel, Qt::MouseButton button)
     {
-        QMouseEvent event(type, QPointF(at), qy->Image1->mapToGlobal(QPointF(at)), button,
+        const QPointF at = qy->Image1->positionOf(pixel);
+        QMouseEvent event(type, at, qy->Image1->mapToGlobal(at), button,
                           type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(qy->Image1, &event);
     }

@@ -477,8 +477,11 @@ private slots:
             // The delivered store asks before the program ends: "确定".
             QString prompt;
             QTRY_VERIFY_WITH_TIMEOUT(!(prompt = dialogOf(first)).isEmpty(), Patience);
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), prompt,
-                                            QStringLiteral("Return")});
+            // Typed into the focused prompt: "key --window" presses through
+            // the keyboard but, the prompt gone by then, sends the release to
+            // the window alone, and the key stays down for the next browser.
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), prompt,
+                                            QStringLiteral("key"), QStringLiteral("Return")});
             QVERIFY(first->waitForFinished(Patience));
             QCOMPARE(first->exitCode(), 0);
             QVERIFY(!QFileInfo::exists(keptPath()));
