@@ -83,8 +83,15 @@ void showOver(QWidget *window, QWidget *owner, void (QWidget::*show)())
 {
     if (owner) {
         // Made now, so that the owner is known before the window system
-        // first sees the window.
-        window->winId();
+        // first sees the window. Not through winId(): that asks for a native
+        // widget, and Qt then makes every child of the window's parent native
+        // too (a region window's picture would miss pointer moves on Wayland).
+        struct Maker : QWidget
+        {
+            using QWidget::create;
+        };
+        void (QWidget::*create)(WId, bool, bool) = &Maker::create;
+        (window->*create)(0, true, true);
         QWidget *top = owner->window();
         if (QWindow *handle = window->windowHandle(); handle && top->windowHandle())
             handle->setTransientParent(top->windowHandle());

@@ -11,8 +11,10 @@
 #include <QScreen>
 #include <QtMath>
 
+// A dialog to the window system: a tiling desktop (sway, also through
+// XWayland) floats it over the browser instead of giving it a tile beside it.
 TfrmtbSave::TfrmtbSave(QWidget *owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     resize(862, 606);
     imgTbSave = new TCapturePicture(this, TCapturePicture::Mode::Fit);

@@ -111,6 +111,10 @@ void VirtualPointer::release(int button)
 
 void VirtualPointer::click(const QPoint &at, int button)
 {
+    // A hand comes to the place: a window mapped under the pointer since its
+    // last move takes the first motion as the pointer's entry, and XWayland
+    // moves its pointer only on the next.
+    moveTo(at + QPoint(1, 1));
     moveTo(at);
     press(button);
     release(button);
