@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,11 +158,35 @@ QJsonObject findNode(const QJsonObject &node, const QString &name)
     return {};
 }
 
+// The window of another process in sway's tree.
+QJsonObject findProcessNode(const QJsonObject &node, qint64 pid)
+{
+    const QString type = node.value(QStringLiteral("type")).toString();
+    if ((type == QLatin1String("con") || type == QLatin1String("floating_con"))
+        && node.value(QStringLiteral("pid")).toInteger() == pid)
+        return node;
+    for (const char *key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue &child : node.value(QLatin1String(key)).toArray()) {
+            const QJsonObject found = findProcessNode(child.toObject(), pid);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
 QJsonObject view(const QString &name)
 {
     const QJsonDocument tree = QJsonDocument::fromJson(
         run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}));
     return findNode(tree.object(), name);
+}
+
+QJsonObject viewOfProcess(qint64 pid)
+{
+    const QJsonDocument tree = QJsonDocument::fromJson(
+        run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}));
+    return findProcessNode(tree.object(), pid);
 }
 
 QRect rectOf(const QJsonObject &node)
@@ -486,6 +511,92 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(regionPreview->isHidden(), Patience);
         QVERIFY(host->isVisible());
         QCOMPARE(rectOf(view(host->windowTitle())), rectOf(hostBefore));
+    }
+
+    // A message box over the browser: the compositor places it, whole on
+    // the output, above the main window and with the focus; the user's click
+    // on its button answers it.
+    void messageBox()
+    {
+        const QString caption = QStringLiteral("placed box");
+        QJsonObject seen;
+        bool focused = false;
+        bool clicked = false;
+        QImage shot;
+        QPoint corner;
+        QTimer::singleShot(0, host, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            QTRY_VERIFY_WITH_TIMEOUT(!view(caption).isEmpty(), Patience);
+            seen = settledView(caption);
+            QTRY_VERIFY_WITH_TIMEOUT((focused = view(caption).value(QStringLiteral("focused")).toBool()), Patience);
+            const QRect r = rectOf(seen);
+            // Inside the box's margin, its own background.
+            corner = r.bottomLeft() + QPoint(3, -3);
+            QTRY_VERIFY_WITH_TIMEOUT((shot = grim()).pixelColor(corner) == QColor(0xF7, 0xF9, 0xFC), Patience);
+            auto *buttons = box->findChild<QDialogButtonBox *>();
+            QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+            if (ok) {
+                connect(ok, &QPushButton::clicked, box, [&clicked] { clicked = true; });
+                pointer->click(onOutput(ok, caption).center());
+            }
+            // Whatever happened, the box goes.
+            QTimer::singleShot(Patience, box, &QWidget::close);
+        });
+        MessageBox::setHook({});
+        const QMessageBox::StandardButton answer =
+            MessageBox::show(host, QStringLiteral("网页已保存到桌面。"), caption, QMessageBox::Information);
+        MessageBox::setHook([this](const MessageBox::Request &r) {
+            messages << r;
+            return QMessageBox::Ok;
+        });
+        shoot(QStringLiteral("message-box"), shot);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(QRect(QPoint(0, 0), Output).contains(rectOf(seen)));
+        QVERIFY(seen.value(QStringLiteral("visible")).toBool());
+        QVERIFY(focused);
+        QCOMPARE(shot.pixelColor(corner), QColor(0xF7, 0xF9, 0xFC));
+        QVERIFY(clicked);
+        QCOMPARE(answer, QMessageBox::Ok);
+        checkHostBack();
+    }
+
+    // The updater's small window asks for a place on the screen, which a
+    // Wayland program cannot take: the compositor places it, whole on the
+    // output and above the browser's main window.
+    void updaterWindow()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath(QStringLiteral("lzup"));
+        QVERIFY(QFile::copy(QStringLiteral(LZ_UPDATER), program));
+        QProcess lzup;
+        lzup.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lzup.start(program, {});
+        QVERIFY(lzup.waitForStarted(Patience));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewOfProcess(lzup.processId()).isEmpty(), Patience);
+        QJsonObject seen;
+        QJsonObject last;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            last = seen;
+            QTest::qWait(400);
+            seen = viewOfProcess(lzup.processId());
+            seen.remove(QStringLiteral("focused"));
+        } while (seen != last && waited.elapsed() < Patience);
+        shoot(QStringLiteral("updater-window"), grim());
+        const QRect r = rectOf(seen);
+        QVERIFY2(QRect(QPoint(0, 0), Output).contains(r),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QCOMPARE(QSize(rectOf(QJsonObject{{QStringLiteral("rect"), seen.value(QStringLiteral("window_rect"))}}).size()),
+                 QSize(299, 116));
+        QVERIFY(seen.value(QStringLiteral("visible")).toBool());
+        // Floating, so above the tiled main window.
+        QCOMPARE(seen.value(QStringLiteral("type")).toString(), QStringLiteral("floating_con"));
+        lzup.kill();
+        lzup.waitForFinished(Patience);
     }
 };
 
