@@ -185,6 +185,9 @@ Qt::ItemFlags TRecordsModel::flags(const QModelIndex &index) const
 TAddressListModel::TAddressListModel(TDm *dm, QObject *parent)
     : QAbstractListModel(parent), m_dm(dm)
 {
+    // Nothing to fetch before the first rebuild: an editable box's completer
+    // fetches all there is the moment the list is set in the box.
+    m_cursor.atEnd = true;
 }
 
 void TAddressListModel::rebuild()

@@ -394,9 +394,9 @@ void TFormMain::P_Cdzl()
     auto *list = qobject_cast<TAddressListModel *>(cmbAddr->model());
     if (!list) {
         list = new TAddressListModel(Dm, cmbAddr);
+        list->fetchWhileShown(cmbAddr->view());
         cmbAddr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cmbAddr->setModel(list);
-        list->fetchWhileShown(cmbAddr->view());
         if (auto *view = qobject_cast<QListView *>(cmbAddr->view()))
             view->setUniformItemSizes(true);
     }

@@ -338,6 +338,15 @@ void RecordsTest::longListsComeInPages()
     QVERIFY2(box->count() > 0 && box->count() < 1000, qPrintable(QString::number(box->count())));
     QAbstractItemModel *list = box->model();
     QVERIFY(!list->canFetchMore({}));  // while the list is not open
+    // A list not built yet has nothing to fetch: an editable box's completer
+    // asks for all there is the moment a list is set in the box.
+    {
+        TAddressListModel fresh(m_w->store());
+        QComboBox editable;
+        editable.setEditable(true);
+        editable.setModel(&fresh);
+        QCOMPARE(fresh.rowCount(), 0);
+    }
 
     box->addItem(QStringLiteral("by hand\u2016http://h/"));  // as the visit recorder appends
     m_w->store()->insertVisit(QStringLiteral("added since"), QStringLiteral("http://s/"));
