@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <grp.h>
 #include <string>
@@ -140,53 +141,47 @@ QImage grim()
     return shot.convertToFormat(QImage::Format_RGB32);
 }
 
-// A window of ours in sway's tree, by its title (to which Qt adds the
-// application's name).
-QJsonObject findNode(const QJsonObject &node, const QString &name)
+// The first node of sway's tree, depth first, that is what is sought.
+QJsonObject findNode(const QJsonObject &node, const std::function<bool(const QJsonObject &)> &sought)
 {
-    const QString title = node.value(QStringLiteral("name")).toString();
-    if ((title == name || title.startsWith(name + QLatin1Char(' ')))
-        && node.value(QStringLiteral("pid")).toInt() == int(QCoreApplication::applicationPid()))
+    if (sought(node))
         return node;
     for (const char *key : {"nodes", "floating_nodes"}) {
         for (const QJsonValue &child : node.value(QLatin1String(key)).toArray()) {
-            const QJsonObject found = findNode(child.toObject(), name);
+            const QJsonObject found = findNode(child.toObject(), sought);
             if (!found.isEmpty())
                 return found;
         }
     }
     return {};
+}
+
+QJsonObject tree()
+{
+    return QJsonDocument::fromJson(
+               run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}))
+        .object();
+}
+
+// A window of ours in sway's tree, by its title (to which Qt adds the
+// application's name).
+QJsonObject view(const QString &name)
+{
+    return findNode(tree(), [&name](const QJsonObject &node) {
+        const QString title = node.value(QStringLiteral("name")).toString();
+        return (title == name || title.startsWith(name + QLatin1Char(' ')))
+               && node.value(QStringLiteral("pid")).toInt() == int(QCoreApplication::applicationPid());
+    });
 }
 
 // The window of another process in sway's tree.
-QJsonObject findProcessNode(const QJsonObject &node, qint64 pid)
-{
-    const QString type = node.value(QStringLiteral("type")).toString();
-    if ((type == QLatin1String("con") || type == QLatin1String("floating_con"))
-        && node.value(QStringLiteral("pid")).toInteger() == pid)
-        return node;
-    for (const char *key : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue &child : node.value(QLatin1String(key)).toArray()) {
-            const QJsonObject found = findProcessNode(child.toObject(), pid);
-            if (!found.isEmpty())
-                return found;
-        }
-    }
-    return {};
-}
-
-QJsonObject view(const QString &name)
-{
-    const QJsonDocument tree = QJsonDocument::fromJson(
-        run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}));
-    return findNode(tree.object(), name);
-}
-
 QJsonObject viewOfProcess(qint64 pid)
 {
-    const QJsonDocument tree = QJsonDocument::fromJson(
-        run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}));
-    return findProcessNode(tree.object(), pid);
+    return findNode(tree(), [pid](const QJsonObject &node) {
+        const QString type = node.value(QStringLiteral("type")).toString();
+        return (type == QLatin1String("con") || type == QLatin1String("floating_con"))
+               && node.value(QStringLiteral("pid")).toInteger() == pid;
+    });
 }
 
 QRect rectOf(const QJsonObject &node)
