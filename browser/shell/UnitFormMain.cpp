@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
@@ -701,7 +702,13 @@ void TFormMain::FormShow()
     // A store that cannot be used, or a step that cannot read it, is told
     // once; the window starts with what works.
     if (m_storeNotices->openStore()) {
-        m_storeNotices->checkStoreFile();
+        // The file's check reads all of it, on a thread of its own: it waits
+        // for the first page (five seconds at the most), so that a long
+        // history does not take the processor from the start.
+        const auto checkStore = [this] { m_storeNotices->checkStoreFile(); };
+        connect(FrameWebBrowserDefault->WebAction, &WebBrowser::DocumentComplete, this, checkStore,
+                Qt::SingleShotConnection);
+        QTimer::singleShot(StoreCheckAtLatestMs, this, checkStore);
         QStringList errors;
         try {
             P_Cdzl();

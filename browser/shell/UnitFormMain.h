@@ -293,6 +293,9 @@ private:
     // The status bar and the tab captions repaint at most every
     // ChromePaintIntervalMs while pages load.
     static constexpr int ChromePaintIntervalMs = 200;
+    // The store file's check starts with the first page's end, or this long
+    // after the window is shown.
+    static constexpr int StoreCheckAtLatestMs = 5000;
     PaintPacer *m_chromePacer = nullptr;
 
     QString m_serviceSite;
@@ -307,7 +310,8 @@ private:
         std::function<void()> handler;
     };
     QHash<QString, Served> m_served;
-    QSet<QString> m_idle;    TStoreNotices *m_storeNotices = nullptr;
+    QSet<QString> m_idle;
+    TStoreNotices *m_storeNotices = nullptr;
     TVisitRecorder *m_visits = nullptr;
     int m_textSizeLevel = 2;
     // The modeless dialogs a minimise took down, shown again on restore.
