@@ -85,23 +85,25 @@ int main(int argc, char *argv[])
                      qPrintable(profileFolder), SingleInstance::AnswerTimeoutMs);
             notices << UnansweredNotice;
         }
-        const QString notOpened = StartArguments::notOpenedText(start.notAddresses, start.overLimit);
-        if (!notOpened.isEmpty()) {
-            qInfo("%d arguments were not opened", start.notOpened());
+        // What the status bar says of arguments that were not opened, with a
+        // line in the log.
+        const auto notOpenedNotice = [](const StartArguments::Addresses &addresses, const char *whose) {
+            const QString text = StartArguments::notOpenedText(addresses.notAddresses, addresses.overLimit);
+            if (!text.isEmpty())
+                qInfo("%d arguments%s were not opened", addresses.notOpened(), whose);
+            return text;
+        };
+        if (const QString notOpened = notOpenedNotice(start, ""); !notOpened.isEmpty())
             notices << notOpened;
-        }
         if (!notices.isEmpty())
             FormMain.showNotice(notices.join(QLatin1Char(' ')));
 
         // A later start's addresses open here, and the window comes to the front.
-        const auto openRequest = [&FormMain](const QStringList &lines) {
+        const auto openRequest = [&FormMain, notOpenedNotice](const QStringList &lines) {
             const StartArguments::Addresses request = StartArguments::fromRequest(lines);
             FormMain.openAddresses(request.addresses);
-            const QString text = StartArguments::notOpenedText(request.notAddresses, request.overLimit);
-            if (!text.isEmpty()) {
-                qInfo("%d arguments of a later start were not opened", request.notOpened());
+            if (const QString text = notOpenedNotice(request, " of a later start"); !text.isEmpty())
                 FormMain.showNotice(text);
-            }
             FormMain.bringToFront();
         };
         FormMain.showMaximized();

@@ -107,7 +107,7 @@ void PicturePanel::click()
 void PicturePanel::keyPressEvent(QKeyEvent *event)
 {
     if (isClickable() && isPressKey(event)) {
-        emit clicked();
+        click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -65,27 +65,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def session_pss_kib(sid):
-    """PSS and its anonymous part in KiB, summed over every process of session
-    sid (the program started in a session of its own, and the helpers it
-    started). The file-backed part shrinks when other programs on the machine
-    map the same libraries; the anonymous part does not."""
-    total = anon = main = 0
+def session_processes(sid):
+    """The pids of session sid (the program started in a session of its own,
+    and the helpers it started), each with the fields of its /proc stat after
+    the command name (state, ppid, pgrp, session, ...)."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as f:
                 # The command name may hold spaces: the fields after it count
-                # from its closing parenthesis (state, ppid, pgrp, session).
+                # from its closing parenthesis.
                 fields = f.read().rsplit(")", 1)[1].split()
-            if int(fields[3]) != sid:
-                continue
-            with open(f"/proc/{entry}/smaps_rollup") as f:
+            if int(fields[3]) == sid:
+                yield int(entry), fields
+        except (OSError, IndexError, ValueError):
+            continue  # gone meanwhile
+
+
+def session_pss_kib(sid):
+    """PSS and its anonymous part in KiB, summed over every process of session
+    sid, and the main process's PSS. The file-backed part shrinks when other
+    programs on the machine map the same libraries; the anonymous part does
+    not."""
+    total = anon = main = 0
+    for pid, _ in session_processes(sid):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
                         total += int(line.split()[1])
-                        if int(entry) == sid:
+                        if pid == sid:
                             main = int(line.split()[1])
                     elif line.startswith("Pss_Anon:"):
                         anon += int(line.split()[1])
@@ -181,17 +191,7 @@ def fill_store(path, rows):
 def session_cpu_seconds(sid):
     """The processor time (user and system) spent so far by every process of
     session sid, all their threads."""
-    ticks = 0
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            if int(fields[3]) == sid:
-                ticks += int(fields[11]) + int(fields[12])
-        except (OSError, IndexError, ValueError):
-            continue
+    ticks = sum(int(fields[11]) + int(fields[12]) for _, fields in session_processes(sid))
     return ticks / os.sysconf("SC_CLK_TCK")
 
 

@@ -34,7 +34,7 @@ void TRestoreBar::offer(int count)
     m_label->setText(QStringLiteral("恢复上次未关闭的 %1 个网页").arg(count));
     setAccessibleName(m_label->text());
     show();
-    resizeEvent(nullptr);
+    layOut();
 }
 
 QString TRestoreBar::text() const
@@ -42,9 +42,14 @@ QString TRestoreBar::text() const
     return m_label->text();
 }
 
+void TRestoreBar::resizeEvent(QResizeEvent *)
+{
+    layOut();
+}
+
 // The buttons follow the text at fixed places, so that a long count never
 // pushes them out of reach.
-void TRestoreBar::resizeEvent(QResizeEvent *)
+void TRestoreBar::layOut()
 {
     const int labelWidth = qMax(260, m_label->sizeHint().width() + 16);
     m_label->setGeometry(12, 0, labelWidth, BarHeight);

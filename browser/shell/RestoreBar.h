@@ -32,5 +32,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layOut();
+
     QLabel *m_label = nullptr;
 };

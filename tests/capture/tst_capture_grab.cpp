@@ -5,6 +5,7 @@
 // set the same holds at that scale.
 #include "tests/common/FakeMainHost.h"
 #include "tests/common/PaintWait.h"
+#include "tests/common/TestDesktop.h"
 
 #include "browser/capture/CaptureCommands.h"
 #include "browser/capture/CapturePicture.h"
@@ -16,16 +17,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
-
-#include <csignal>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -74,22 +68,6 @@ bool showOnScreen(QWidget *window)
         window->hide();
     }
     return false;
-}
-
-pid_t startChild(const std::vector<std::string> &args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The child goes when the test goes, even when the test is killed.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
 }
 
 } // namespace
@@ -255,62 +233,17 @@ private slots:
     }
 };
 
-// Starts Xvfb on a free display and openbox on it, then runs the tests there.
+// Runs the tests on an Xvfb display of their own with openbox.
 int main(int argc, char *argv[])
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    XvfbDesktop desktop;
+    if (!desktop.start())
         return 2;
-    const pid_t xvfb = fork();
-    if (xvfb == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the display's number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        fprintf(stderr, "Xvfb did not start\n");
-        return 2;
-    }
-    const std::string display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_SESSION_TYPE");
-    const pid_t openbox = startChild({"openbox", "--sm-disable"});
-
-    int result = 2;
-    {
-        QApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("岚舟Browser"));
-        // The window manager is up once it names its check window on the root.
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000) {
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            xprop.waitForFinished(3000);
-            if (xprop.readAllStandardOutput().contains("window id"))
-                break;
-            QTest::qWait(100);
-        }
-        TestCaptureGrab test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    kill(openbox, SIGTERM);
-    waitpid(openbox, nullptr, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    return result;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("岚舟Browser"));
+    XvfbDesktop::waitForWindowManager();
+    TestCaptureGrab test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_capture_grab.moc"

@@ -7,6 +7,7 @@
 #include "tests/capture/VirtualPointer.h"
 #include "tests/common/FakeMainHost.h"
 #include "tests/common/PaintWait.h"
+#include "tests/common/TestDesktop.h"
 
 #include "browser/capture/CaptureCommands.h"
 #include "browser/capture/CapturePicture.h"
@@ -88,41 +89,6 @@ protected:
         p.drawImage(0, 0, face);
     }
 };
-
-// Starts a program of the desktop; what it says goes to log (when given).
-pid_t startChild(const std::vector<std::string> &args, int out = -1, const std::string &log = {})
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The child goes when the test goes, even when the test is killed.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (out >= 0)
-            dup2(out, STDOUT_FILENO);
-        if (!log.empty()) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                if (out < 0)
-                    dup2(fd, STDOUT_FILENO);
-                dup2(fd, STDERR_FILENO);
-            }
-        }
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stopChild(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
 
 QByteArray run(const QString &program, const QStringList &args)
 {

@@ -23,6 +23,7 @@
 #include "tests/common/PageScript.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TestMain.h"
+#include "tests/common/WhileModal.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -318,24 +319,10 @@ void AssistiveInputTest::cleanupTestCase()
 
 void AssistiveInputTest::whileModal(const std::function<void()> &trigger, const std::function<void(QWidget *)> &inspect)
 {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || seen || !modal->isVisible())
-            return;
-        seen = true;
+    ::whileModal(trigger, [&](QWidget *modal) {
         activate(modal);
         inspect(modal);
-        if (auto *d = qobject_cast<QDialog *>(modal))
-            d->reject();
-        else
-            modal->close();
-    });
-    poll.start();
-    trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(seen, Timeout);
+    }, Timeout);
 }
 
 QWidget *AssistiveInputTest::ownedDialog(const char *name)

@@ -11,6 +11,7 @@
 #include "tests/common/Named.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TestMain.h"
+#include "tests/common/WhileModal.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -120,23 +121,7 @@ void DialogTextsTest::cleanupTestCase()
 
 void DialogTextsTest::whileModal(const std::function<void()> &trigger, const std::function<void(QWidget *)> &inspect)
 {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || seen || !modal->isVisible())
-            return;
-        seen = true;
-        inspect(modal);
-        if (auto *d = qobject_cast<QDialog *>(modal))
-            d->reject();
-        else
-            modal->close();
-    });
-    poll.start();
-    trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(seen, Timeout);
+    ::whileModal(trigger, inspect, Timeout);
 }
 
 void DialogTextsTest::dialogTextsFit_data()
