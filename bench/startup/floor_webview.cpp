@@ -1,6 +1,12 @@
 // Beside the yardstick, for scale: the least a program needs that keeps its
 // cookies and speaks Chinese. The bare view on a profile kept on disk (as
 // the browser's is, for its cookies), under one line of Chinese text.
+//
+//   lz_floor_webview [--fill] URL
+//
+// As it stands the line and the view share the window's height by halves
+// (both grow). --fill gives the view all the height the line does not need,
+// as a browser gives its page: the same program drawing a page twice as tall.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -13,6 +19,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const bool fill = args.removeAll(QStringLiteral("--fill")) > 0;
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *line = new QLabel(QStringLiteral("岚舟浏览器 正在打开网页"));
@@ -27,8 +36,8 @@ int main(int argc, char *argv[])
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     auto *view = new QWebEngineView;
     view->setPage(new QWebEnginePage(profile, view));
-    layout->addWidget(view);
-    view->setUrl(QUrl(QString::fromLocal8Bit(argc > 1 ? argv[1] : "about:blank")));
+    layout->addWidget(view, fill ? 1 : 0);
+    view->setUrl(QUrl(args.value(0, QStringLiteral("about:blank"))));
     window.showMaximized();
     const int result = app.exec();
     delete view; // the page goes before its profile

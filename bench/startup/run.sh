@@ -26,6 +26,11 @@ args=(--browser "$build/app/岚舟浏览器.exe" --store "$build/app/lzdat.dll"
 # under a line of Chinese text as a third program.
 if [[ "${LZ_BENCH_FLOOR:-0}" == 1 ]]; then
   args+=(--floor "$build/bench/startup/lz_floor_webview")
+  # LZ_BENCH_FLOOR_FILLED=1: a fourth, the floor program with its view
+  # filling the window below the line (as it stands, the view takes half).
+  if [[ "${LZ_BENCH_FLOOR_FILLED:-0}" == 1 ]]; then
+    args+=(--floor-filled)
+  fi
 fi
 # LZ_BENCH_RECORDS=N runs the browser a second time, on a store of N page
 # records.

@@ -25,6 +25,7 @@ import urllib.parse
 import trace_breakdown
 
 FLOOR = "floor (disk profile, Chinese line)"
+FLOOR_FILLED = "floor, its view filling the window"
 RECORDS = "browser, {} records"
 
 PAGE = (b"<!DOCTYPE html><html><head><meta charset='utf-8'><title>Start</title>"
@@ -209,6 +210,12 @@ def one_run(server, display, argv, env, cwd, timeout, settle):
         # The program's processes and what the X server did meanwhile.
         cpu = session_cpu_seconds(proc.pid) + display.server_cpu_seconds() - x_cpu
         time.sleep(settle)
+        keep = os.environ.get("LZ_BENCH_SMAPS")
+        if keep:  # a folder to keep each run's main process mappings in
+            name = os.path.basename(argv[0])
+            with open(f"/proc/{proc.pid}/smaps") as src, \
+                    open(os.path.join(keep, f"{name}-{int(start * 1000)}.smaps"), "w") as dst:
+                dst.write(src.read())
         return took, session_pss_kib(proc.pid), (start, ran_at), cpu
     finally:
         # The program and its WebEngine helper processes form one group.
@@ -251,6 +258,8 @@ def main():
     ap.add_argument("--bare", required=True, help="the bare QWebEngineView program")
     ap.add_argument("--site", required=True, help="the browser's service site, e.g. http://127.0.0.1:8035")
     ap.add_argument("--floor", help="for scale: the bare view on a disk profile under a line of Chinese text")
+    ap.add_argument("--floor-filled", action="store_true",
+                    help="with --floor: also the floor program with its view filling the window below the line")
     ap.add_argument("--records", type=int, default=0,
                     help="also the browser on a store of this many page records")
     ap.add_argument("--platform", default="xcb", choices=["xcb", "offscreen"],
@@ -353,6 +362,11 @@ def run_all(args, server, start_page, display):
             floor_home = os.path.join(tmp, "floor")
             os.makedirs(floor_home)
             programs[FLOOR] = ([args.floor, start_page], dict(env, HOME=floor_home), floor_home)
+            if args.floor_filled:
+                filled_home = os.path.join(tmp, "floor-filled")
+                os.makedirs(filled_home)
+                programs[FLOOR_FILLED] = ([args.floor, "--fill", start_page], dict(env, HOME=filled_home),
+                                          filled_home)
         times = {name: [] for name in programs}
         pss = {name: [] for name in programs}
         anon = {name: [] for name in programs}
@@ -399,6 +413,8 @@ def run_all(args, server, start_page, display):
     pairs = [("browser", bare)]
     if args.floor:
         pairs += [(FLOOR, bare), ("browser", FLOOR)]
+        if args.floor_filled:
+            pairs += [(FLOOR_FILLED, FLOOR), ("browser", FLOOR_FILLED)]
     if args.records:
         pairs += [(RECORDS.format(args.records), "browser")]
     for name, ref in pairs:
