@@ -164,11 +164,15 @@ void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
         if ((id == 0 && tab.first) || (id != 0 && browser && browser->Tag() == id)) {
             if (!tab.first)
                 changed();
+            // The caption goes on the strip: the tab widget's own setTabText
+            // lays the whole control out again and repaints it, the page's
+            // area with it, while the strip asks for a new layout only when
+            // its size changes.
             if (!m_captionPacer) {
-                PageControl->setTabText(p, caption);
+                PageControl->tabBar()->setTabText(p, caption);
                 return;
             }
-            // A caption relays the whole tab control out and repaints it:
+            // A caption that changes the strip's size relays the control out:
             // it is shown with the status bar's next change, in one frame.
             QWidget *sheet = tab.sheet;
             const QPointer<QTabWidget> control = PageControl;
@@ -176,7 +180,7 @@ void TDownloadIEInterface::SetTabCaption(const QString &title, int id)
             m_captionPacer->defer(sheet, [control, sheet, caption] {
                 const int page = control ? control->indexOf(sheet) : -1;
                 if (page >= 0)
-                    control->setTabText(page, caption);
+                    control->tabBar()->setTabText(page, caption);
             });
             return;
         }

@@ -90,6 +90,42 @@ TabControl::TabControl(QWidget *parent)
     setDocumentMode(false);
 }
 
+TabControl::LayoutInputs TabControl::layoutInputs() const
+{
+    return {size(), m_strip->sizeHint(), m_strip->minimumSizeHint(), m_strip->tabRect(m_strip->currentIndex()),
+            m_strip->isVisibleTo(this)};
+}
+
+bool TabControl::event(QEvent *event)
+{
+    // A tab's new caption asks the control to lay itself out again, and a
+    // tab widget then repaints all of itself, the page's area with it: a whole
+    // frame of the window for a word on the strip. When nothing the layout
+    // comes from has changed, it would come out the same; the request goes,
+    // and the strip repaints alone.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        const LayoutInputs now = layoutInputs();
+        if (now == m_laidOutFor)
+            return true;
+        m_laidOutFor = now;
+    }
+    return QTabWidget::event(event);
+}
+
+// Shown or resized, the control lays itself out.
+void TabControl::resizeEvent(QResizeEvent *event)
+{
+    QTabWidget::resizeEvent(event);
+    if (isVisible())
+        m_laidOutFor = layoutInputs();
+}
+
+void TabControl::showEvent(QShowEvent *event)
+{
+    QTabWidget::showEvent(event);
+    m_laidOutFor = layoutInputs();
+}
+
 void TabControl::tabRemoved(int index)
 {
     QTabWidget::tabRemoved(index);

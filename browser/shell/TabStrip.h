@@ -49,8 +49,27 @@ signals:
     void tabClosed();
 
 protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void tabRemoved(int index) override;
 
 private:
+    // What the control's layout comes from: its size, the strip's wanted
+    // sizes and the selected tab's place on it.
+    struct LayoutInputs
+    {
+        QSize size, stripHint, stripMinimum;
+        QRect selectedTab;
+        bool stripShown = false;
+        bool operator==(const LayoutInputs &o) const
+        {
+            return size == o.size && stripHint == o.stripHint && stripMinimum == o.stripMinimum
+                   && selectedTab == o.selectedTab && stripShown == o.stripShown;
+        }
+    };
+    LayoutInputs layoutInputs() const;
+
     TabStrip *m_strip;
+    LayoutInputs m_laidOutFor;
 };
