@@ -40,6 +40,10 @@ fi
 if [[ "${LZ_BENCH_WM:-1}" == 0 ]]; then
   args+=(--no-window-manager)
 fi
+# LZ_BENCH_SMAPS=folder keeps each run's mappings of the main process there.
+if [[ -n "${LZ_BENCH_SMAPS:-}" ]]; then
+  args+=(--keep-smaps "$LZ_BENCH_SMAPS")
+fi
 if [[ -n "${LZ_BENCH_SUMMARY:-}" ]]; then
   args+=(--summary "$LZ_BENCH_SUMMARY")
 fi

@@ -196,7 +196,7 @@ def session_cpu_seconds(sid):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def one_run(server, display, argv, env, cwd, timeout, settle):
+def one_run(server, display, argv, env, cwd, timeout, settle, smaps_to=None):
     server.ran.clear()
     x_cpu = display.server_cpu_seconds()
     start = time.monotonic()
@@ -210,11 +210,8 @@ def one_run(server, display, argv, env, cwd, timeout, settle):
         # The program's processes and what the X server did meanwhile.
         cpu = session_cpu_seconds(proc.pid) + display.server_cpu_seconds() - x_cpu
         time.sleep(settle)
-        keep = os.environ.get("LZ_BENCH_SMAPS")
-        if keep:  # a folder to keep each run's main process mappings in
-            name = os.path.basename(argv[0])
-            with open(f"/proc/{proc.pid}/smaps") as src, \
-                    open(os.path.join(keep, f"{name}-{int(start * 1000)}.smaps"), "w") as dst:
+        if smaps_to:  # the main process's mappings, to compare programs by mapping
+            with open(f"/proc/{proc.pid}/smaps") as src, open(smaps_to, "w") as dst:
                 dst.write(src.read())
         return took, session_pss_kib(proc.pid), (start, ran_at), cpu
     finally:
@@ -274,6 +271,7 @@ def main():
                     help="label=path: also this build of the browser (for experiments), from a program folder of its own")
     ap.add_argument("--trace", help="lz_startup_trace: trace each program's main thread and tell where its time went")
     ap.add_argument("--keep-traces", help="a folder to keep the traces in, with each run's start and script times")
+    ap.add_argument("--keep-smaps", help="a folder to keep each run's /proc/<pid>/smaps of the main process in")
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--settle", type=float, default=2.0,
                     help="seconds after the first page's script before memory is read")
@@ -379,8 +377,12 @@ def run_all(args, server, start_page, display):
                 if args.trace:
                     trace_file = os.path.join(tmp, f"trace-{n}-{i}.txt")
                     e = dict(e, LD_PRELOAD=args.trace, LZ_TRACE_FILE=trace_file)
+                smaps_to = None
+                if args.keep_smaps:
+                    os.makedirs(args.keep_smaps, exist_ok=True)
+                    smaps_to = os.path.join(args.keep_smaps, f"{name.replace(' ', '_')}-{i}.smaps")
                 t, (kib, anon_kib, main_kib), (started, ran_at), cpu = one_run(server, display, argv, e, cwd, args.timeout,
-                                                                                args.settle)
+                                                                                args.settle, smaps_to)
                 if i > 0 and trace_file:
                     traces[name].append(trace_breakdown.breakdown(trace_file, started, ran_at))
                     if args.keep_traces:

@@ -668,11 +668,7 @@ struct Desktop
                           "--print-address=1"},
                          fds[1], base + "/desktop.log");
         close(fds[1]);
-        std::string address;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            address += c;
-        close(fds[0]);
+        const std::string address = readLine(fds[0]);
         if (address.empty())
             return QStringLiteral("the session bus did not start");
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);

@@ -43,6 +43,18 @@ inline pid_t startChild(const std::vector<std::string> &args, int out = -1, cons
     return pid;
 }
 
+// The first line a child writes to the pipe's read end fd, without its end;
+// empty when the child ended first. Closes fd.
+inline std::string readLine(int fd)
+{
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    close(fd);
+    return line;
+}
+
 inline void stopChild(pid_t pid)
 {
     if (pid <= 0)
@@ -83,11 +95,7 @@ public:
         }
         close(fds[1]);
         // Xvfb writes the display's number once it accepts connections.
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
+        const std::string number = readLine(fds[0]);
         if (number.empty()) {
             fprintf(stderr, "Xvfb did not start\n");
             return false;
