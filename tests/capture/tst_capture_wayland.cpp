@@ -150,6 +150,33 @@ QJsonObject viewOfProcess(qint64 pid)
     });
 }
 
+// The windows sway shows, top-level and floating, with their places: what
+// covers what when the screen is not what a row expects.
+QString shownWindows(const QJsonObject &node = tree())
+{
+    QStringList shown;
+    const QString type = node.value(QStringLiteral("type")).toString();
+    if ((type == QLatin1String("con") || type == QLatin1String("floating_con"))
+        && node.value(QStringLiteral("visible")).toBool()) {
+        const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
+        shown << QStringLiteral("%1 \"%2\" %3,%4 %5x%6%7")
+                     .arg(type, node.value(QStringLiteral("name")).toString())
+                     .arg(r.value(QStringLiteral("x")).toInt())
+                     .arg(r.value(QStringLiteral("y")).toInt())
+                     .arg(r.value(QStringLiteral("width")).toInt())
+                     .arg(r.value(QStringLiteral("height")).toInt())
+                     .arg(node.value(QStringLiteral("focused")).toBool() ? QStringLiteral(" focused") : QString());
+    }
+    for (const char *key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue &child : node.value(QLatin1String(key)).toArray()) {
+            const QString more = shownWindows(child.toObject());
+            if (!more.isEmpty())
+                shown << more;
+        }
+    }
+    return shown.join(QStringLiteral("; "));
+}
+
 QRect rectOf(const QJsonObject &node)
 {
     const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
@@ -319,6 +346,26 @@ private slots:
         QVERIFY(!hostBefore.isEmpty());
     }
 
+    // A row that failed half way leaves its capture window over the screen,
+    // and the next rows would fail under it: it goes, and the browser comes
+    // back as the user would see it.
+    void cleanup()
+    {
+        CaptureSupport::setFileNameHook({});
+        bool left = false;
+        for (QWidget *window : {static_cast<QWidget *>(frmQy), static_cast<QWidget *>(wholePreview),
+                                static_cast<QWidget *>(regionPreview)}) {
+            if (window && window->isVisible()) {
+                window->hide();
+                left = true;
+            }
+        }
+        if (!left)
+            return;
+        host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(view(host->windowTitle()).value(QStringLiteral("visible")).toBool(), Patience);
+    }
+
     void cleanupTestCase()
     {
         delete host;
@@ -413,7 +460,7 @@ private slots:
         // bottom panel and the corner button, is the window's picture.
         const QRect open(0, 0, Output.width() - 40, Output.height() - 31);
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT(showsOn(open, screen.copy(open), &shot), Patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(showsOn(open, screen.copy(open), &shot), qPrintable(shownWindows()), Patience);
         shoot(QStringLiteral("region-window"), shot);
 
         pointer->click(first);
@@ -489,6 +536,9 @@ private slots:
             QWidget *box = QApplication::activeModalWidget();
             if (!box)
                 return;
+            // Whatever happens below, a failed check included, the box goes
+            // in the end, and the test with it.
+            QTimer::singleShot(4 * Patience, box, &QWidget::close);
             QTRY_VERIFY_WITH_TIMEOUT(!view(caption).isEmpty(), Patience);
             seen = settledView(caption);
             QTRY_VERIFY_WITH_TIMEOUT((focused = view(caption).value(QStringLiteral("focused")).toBool()), Patience);
@@ -502,8 +552,6 @@ private slots:
                 connect(ok, &QPushButton::clicked, box, [&clicked] { clicked = true; });
                 pointer->click(onOutput(ok, caption).center());
             }
-            // Whatever happened, the box goes.
-            QTimer::singleShot(Patience, box, &QWidget::close);
         });
         MessageBox::setHook({});
         const QMessageBox::StandardButton answer =
